@@ -1,0 +1,3 @@
+#include "gateway_under_test.h"
+
+standin::Gateway gatewayUnderTest() { return mexFunction; }
