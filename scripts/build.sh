@@ -5,7 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
-for preset in linux; do
+source scripts/presets.sh
+for preset in "${velquin_presets[@]}"; do
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset"
 done
@@ -14,6 +15,8 @@ echo
 echo "dist/:"
 ls -l dist
 echo
+# Octave 7 prints a harmless "ignoring const execution_exception" line at
+# exit once any MEX module has been loaded; it is filtered out here.
 octave-cli --no-gui --norc --quiet --eval "
   addpath('dist');
   X = cat(3, [2 1; 1 2], [3 1; 1 2], diag([1 4]), 5 * eye(2))

@@ -1,14 +1,11 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building and testing velquin need,
-# only those not installed yet. Needs root (or sudo) when anything is missing.
+# Installs the Debian packages that building and testing velquin need (the
+# lists in scripts/deps/, one per part of the build), only those missing.
+# Needs root, or sudo, when anything is missing.
 set -euo pipefail
+cd "$(dirname "$0")"
 
-packages=(
-  cmake ninja-build g++ python3 binutils
-  googletest libgtest-dev libbenchmark-dev
-  octave liboctave-dev
-)
-
+mapfile -t packages < <(cat deps/*.txt | sed 's/#.*//' | tr -s ' \t' '\n' | grep -v '^$' | sort -u)
 missing=()
 for package in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then

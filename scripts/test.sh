@@ -1,13 +1,23 @@
 #!/usr/bin/env bash
-# Builds everything and runs the whole test suite.
+# Builds everything and runs the whole test suite: every preset of
+# scripts/presets.txt is configured, built and, where it has tests, tested.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
-status=0
-for preset in linux; do
+source scripts/presets.sh
+test_presets=$(ctest --list-presets 2>/dev/null | sed -n 's/^ *"\([^"]*\)".*/\1/p')
+failed=()
+for preset in "${velquin_presets[@]}"; do
+  echo "=== $preset"
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset"
-  ctest --preset "$preset" -j "$(nproc)" || status=1
+  if grep -qx "$preset" <<<"$test_presets"; then
+    ctest --preset "$preset" -j "$(nproc)" || failed+=("$preset")
+  fi
 done
-exit $status
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "FAILED presets: ${failed[*]}"
+  exit 1
+fi
+echo "all presets passed: ${velquin_presets[*]}"

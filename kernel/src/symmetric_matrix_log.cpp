@@ -18,6 +18,8 @@
 //   final products by IEEE rules (0 * inf = NaN). Nothing is clamped.
 #include "velquin/symmetric_matrix_log.h"
 
+#include "velquin/kernel_paths.h"
+
 #include "scalar_math.h"
 
 // Build flags turn contraction off everywhere; Clang also honours it here.
@@ -54,8 +56,9 @@ void symmetricMatrixLog(const double* input, double* output) {
   output[3] = l22;
 }
 
-bool symmetricMatrixLogStack(const double* input, double* output,
-                             uint64_t blockCount) {
+namespace {
+
+bool portableStack(const double* input, double* output, uint64_t blockCount) {
   for (uint64_t k = 0; k < blockCount; ++k) {
     const double* block = input + 4 * k;
     // Strict: a difference of exactly the tolerance passes, and NaN passes
@@ -64,6 +67,23 @@ bool symmetricMatrixLogStack(const double* input, double* output,
     symmetricMatrixLog(block, output + 4 * k);
   }
   return true;
+}
+
+}  // namespace
+
+bool kernelPathSupported(KernelPath path) {
+  return path == KernelPath::Portable;
+}
+
+bool symmetricMatrixLogStackOn(KernelPath path, const double* input,
+                               double* output, uint64_t blockCount) {
+  (void)path;
+  return portableStack(input, output, blockCount);
+}
+
+bool symmetricMatrixLogStack(const double* input, double* output,
+                             uint64_t blockCount) {
+  return portableStack(input, output, blockCount);
 }
 
 }  // namespace velquin
