@@ -24,9 +24,12 @@ function(velquin_add_mex_module target)
     target_link_options(${target} PRIVATE
       "-Wl,--version-script=${PROJECT_SOURCE_DIR}/cmake/exports/linux.map")
   endif()
-  add_custom_command(TARGET ${target} POST_BUILD
+  # A target of its own, run on every build, so that dist/ is refilled even
+  # when the module itself is up to date.
+  add_custom_target(${target}_to_dist ALL
     COMMAND "${CMAKE_COMMAND}" -E make_directory "${VELQUIN_DIST_DIR}"
-    COMMAND "${CMAKE_COMMAND}" -E copy "$<TARGET_FILE:${target}>"
+    COMMAND "${CMAKE_COMMAND}" -E copy_if_different "$<TARGET_FILE:${target}>"
             "${VELQUIN_DIST_DIR}/"
     VERBATIM)
+  add_dependencies(${target}_to_dist ${target})
 endfunction()

@@ -1,7 +1,10 @@
 // Runs the shared test vectors through the kernel and writes the results,
 // one line a block: "fail" where the block fails the symmetry test,
 // otherwise L11 L21 L12 L22 as hex bit patterns. Builds from different
-// compilers, platforms and kernel paths must write identical files.
+// compilers, platforms and kernel paths must write the same results: the
+// same bits, except that a NaN may come out with either sign (compilers may
+// fold a negation into a product, and hosts choose between NaN operands
+// differently), so results are compared with any NaN matching any NaN.
 //
 // Each block is run alone, and every passing block again in one long stack
 // (which takes the vector paths); the two must agree bit for bit.
