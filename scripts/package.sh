@@ -19,8 +19,8 @@ fi
 epoch=$(git log -1 --format=%ct 2>/dev/null || date +%s)
 release_date=$(date -u -d "@$epoch" +%F)
 
-shopt -s nullglob
-modules=(dist/velquin.mex*)
+# Every module file, whichever presets ran (not a debug-symbol folder).
+mapfile -t modules < <(find dist -maxdepth 1 -type f -name 'velquin.mex*' | LC_ALL=C sort)
 if [ ${#modules[@]} -eq 0 ]; then
   echo "package.sh: no module dist/velquin.mex*; run scripts/build.sh" >&2
   exit 1

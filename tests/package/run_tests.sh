@@ -41,10 +41,11 @@ test_archive_names_carry_the_version() {
 test_release_holds_every_module_and_checksums() {
   [ "$(ls "$work/release")" = "velquin-$version" ] || return 1
   local expected actual
-  expected=$( (cd dist && ls velquin.mex*; printf '%s\n' LICENSE README.md SHA256SUMS velquin.m) | LC_ALL=C sort)
+  expected=$( (cd dist && find . -maxdepth 1 -type f -name 'velquin.mex*' -printf '%f\n'
+               printf '%s\n' LICENSE README.md SHA256SUMS velquin.m) | LC_ALL=C sort)
   actual=$(cd "$release" && ls | LC_ALL=C sort)
   [ "$expected" = "$actual" ] || { echo "release holds: $actual"; return 1; }
-  for module in dist/velquin.mex*; do
+  for module in $(find dist -maxdepth 1 -type f -name 'velquin.mex*'); do
     cmp "$module" "$release/$(basename "$module")" || return 1
   done
   cmp toolbox/velquin.m "$release/velquin.m" && cmp README.md "$release/README.md" &&
