@@ -66,9 +66,9 @@
 %   which is logm of each block: logm([3 1; 1 2]) agrees with Y(:,:,2) to
 %   a few units in the last place.
 %
-%   velquin keeps no state, so a stack can be split into slices along its
-%   last dimension and the slices handed to parallel workers; the pieces
-%   are the same bits as one whole call. A call needs memory for its input
+%   velquin keeps no state, so a stack can be split into slices of its
+%   blocks and the slices handed to parallel workers (parfor, or parcellfun
+%   in Octave); the pieces are the same bits as one whole call. A call needs memory for its input
 %   and its output, 32 bytes per block each.
 %
 %   velquin is a compiled MEX module (velquin.mexw64, velquin.mexa64,
