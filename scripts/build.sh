@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds every deliverable into dist/, then runs Y = velquin(X) in GNU Octave
-# on an example stack and prints X and Y.
+# Builds every deliverable and both release archives into dist/, then runs
+# Y = velquin(X) in GNU Octave on an example stack and prints X and Y.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,6 +10,8 @@ for preset in "${velquin_presets[@]}"; do
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset"
 done
+# The release archive and the Octave package, from every module now in dist/.
+bash scripts/package.sh
 
 echo
 echo "dist/:"

@@ -16,6 +16,10 @@ for preset in "${velquin_presets[@]}"; do
     ctest --preset "$preset" -j "$(nproc)" || failed+=("$preset")
   fi
 done
+# The release archive and the Octave package, from every module the presets
+# left in dist/, and the tests of what users install from them.
+echo "=== package"
+bash scripts/package.sh && bash tests/package/run_tests.sh || failed+=(package)
 if [ ${#failed[@]} -gt 0 ]; then
   echo "FAILED presets: ${failed[*]}"
   exit 1

@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Assembles the two release archives in dist/ from what the presets built:
+#   velquin-VERSION.zip     folder velquin-VERSION/ with every module in
+#                           dist/ (velquin.mex*), velquin.m, README.md,
+#                           LICENSE and SHA256SUMS
+#   velquin-VERSION.tar.gz  the GNU Octave package: the sources, which
+#                           pkg install compiles, and the help file
+# VERSION is project(VERSION) of the top CMakeLists.txt, the one place it is
+# kept. Both archives are reproducible: fixed order, owners and times (the
+# last commit's), so rebuilding the same tree gives the same bytes.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+version=$(sed -n 's/^project(velquin VERSION \([0-9][0-9.]*\).*/\1/p' CMakeLists.txt)
+if [ -z "$version" ]; then
+  echo "package.sh: no 'project(velquin VERSION x.y.z' line in CMakeLists.txt" >&2
+  exit 1
+fi
+epoch=$(git log -1 --format=%ct 2>/dev/null || date +%s)
+release_date=$(date -u -d "@$epoch" +%F)
+
+# Every module file, whichever presets ran (not a debug-symbol folder).
+mapfile -t modules < <(find dist -maxdepth 1 -type f -name 'velquin.mex*' | LC_ALL=C sort)
+if [ ${#modules[@]} -eq 0 ]; then
+  echo "package.sh: no module dist/velquin.mex*; run scripts/build.sh" >&2
+  exit 1
+fi
+
+name="velquin-$version"
+stage=build/package
+rm -rf "$stage"
+rm -f dist/velquin-*.zip dist/velquin-*.tar.gz
+
+# Release archive: unzip, add the folder to the path.
+release="$stage/zip/$name"
+mkdir -p "$release"
+cp "${modules[@]}" "$release/"
+cp toolbox/velquin.m README.md LICENSE "$release/"
+(cd "$release" && LC_ALL=C sha256sum -- $(LC_ALL=C ls) > SHA256SUMS)
+
+# Octave package: pkg install runs src/Makefile, which compiles the module
+# with the same build script users run; src/FILES names what it installs.
+package="$stage/octave/$name"
+mkdir -p "$package/inst" "$package/src/gateway" "$package/src/kernel"
+sed -e "s/@VERSION@/$version/" -e "s/@DATE@/$release_date/" \
+  packaging/octave/DESCRIPTION.in > "$package/DESCRIPTION"
+cp LICENSE "$package/COPYING"
+cp packaging/octave/INDEX "$package/"
+cp toolbox/velquin.m "$package/inst/"
+cp packaging/octave/Makefile packaging/octave/FILES toolbox/build_velquin.m "$package/src/"
+cp gateway/velquin.cpp "$package/src/gateway/"
+cp -R kernel/include kernel/src "$package/src/kernel/"
+
+find "$stage" -type d -exec chmod 755 {} +
+find "$stage" -type f -exec chmod 644 {} +
+find "$stage" -type f -name 'velquin.mex*' -exec chmod 755 {} +
+find "$stage" -exec touch -h -d "@$epoch" {} +
+
+zip_file="$PWD/dist/$name.zip"
+(cd "$stage/zip" && find "$name" -type f | LC_ALL=C sort |
+  TZ=UTC zip -q -X -D "$zip_file" -@)
+tar --sort=name --mtime="@$epoch" --owner=0 --group=0 --numeric-owner \
+    -C "$stage/octave" -cf - "$name" | gzip -n -9 > "dist/$name.tar.gz"
+
+echo "dist/$name.zip: $(cd "$release" && LC_ALL=C ls | tr '\n' ' ')"
+echo "dist/$name.tar.gz: Octave package, pkg install dist/$name.tar.gz"

@@ -1,0 +1,117 @@
+#!/usr/bin/env bash
+# What a MATLAB or Octave user gets: the release archive and the Octave
+# package that scripts/package.sh left in dist/, the help file, the build
+# from source with the user's own mkoctfile, and the parallel recipe for
+# large stacks. Every install and build goes to a temporary folder.
+set -uo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+here="$root/tests/package"
+cd "$root"
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/home"
+
+# Octave 7 prints a harmless "ignoring const execution_exception" line at
+# exit once any MEX module has been loaded; it is filtered out here.
+octave_eval() {
+  HOME="$work/home" octave-cli --no-gui --norc --quiet --eval "$1" \
+    2> >(grep -v 'ignoring const execution_exception& while preparing to exit' >&2)
+}
+octave_tests() {
+  HOME="$work/home" octave-cli --no-gui --norc --quiet "$root/tests/octave/run_tests.m" "$1" \
+    2> >(grep -v 'ignoring const execution_exception& while preparing to exit' >&2)
+}
+result_bits() {  # result_bits MODULE_DIR OUT
+  octave_eval "addpath('$here'); addpath('$1'); write_result_bits('$2');"
+}
+
+# The version as CMake itself reads it from project(), not as package.sh does.
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/linux/CMakeCache.txt 2>/dev/null)
+zip_file="dist/velquin-$version.zip"
+tarball="dist/velquin-$version.tar.gz"
+release="$work/release/velquin-$version"
+
+test_archive_names_carry_the_version() {
+  [ -n "$version" ] && [ -f "$zip_file" ] && [ -f "$tarball" ] || return 1
+  [ "$(ls dist/velquin-*.zip dist/velquin-*.tar.gz | wc -l)" -eq 2 ] || return 1
+  tar -xzOf "$tarball" "velquin-$version/DESCRIPTION" | grep -qx "Version: $version"
+}
+
+test_release_holds_every_module_and_checksums() {
+  [ "$(ls "$work/release")" = "velquin-$version" ] || return 1
+  local expected actual
+  expected=$( (cd dist && find . -maxdepth 1 -type f -name 'velquin.mex*' -printf '%f\n'
+               printf '%s\n' LICENSE README.md SHA256SUMS velquin.m) | LC_ALL=C sort)
+  actual=$(cd "$release" && ls | LC_ALL=C sort)
+  [ "$expected" = "$actual" ] || { echo "release holds: $actual"; return 1; }
+  for module in $(find dist -maxdepth 1 -type f -name 'velquin.mex*'); do
+    cmp "$module" "$release/$(basename "$module")" || return 1
+  done
+  cmp toolbox/velquin.m "$release/velquin.m" && cmp README.md "$release/README.md" &&
+    cmp LICENSE "$release/LICENSE" || return 1
+  [ "$(wc -l < "$release/SHA256SUMS")" -eq "$(($(ls "$release" | wc -l) - 1))" ] &&
+    (cd "$release" && sha256sum --quiet -c SHA256SUMS)
+}
+
+test_release_folder_runs_module_and_shows_help() {
+  octave_eval "addpath('$here'); addpath('$release'); check_help('$release', '$root');"
+}
+
+test_archives_are_reproducible() {
+  local before after
+  before=$(sha256sum "$zip_file" "$tarball")
+  bash scripts/package.sh >/dev/null || return 1
+  after=$(sha256sum "$zip_file" "$tarball")
+  [ "$before" = "$after" ]
+}
+
+test_source_build_passes_octave_tests() {
+  local out="$work/source-build"
+  octave_eval "addpath('$here'); addpath('$root/toolbox'); check_source_build('$out', '$root');" &&
+    octave_tests "$out" &&
+    result_bits "$out" "$work/source-build.bits" &&
+    cmp "$work/source-build.bits" "$work/dist.bits"
+}
+
+test_octave_package_installs_loads_and_documents() {
+  local prefix="$work/pkg"
+  local module_dir
+  module_dir=$(octave_eval "addpath('$here'); d = install_package('$root/$tarball', '$prefix', '$version'); \
+                            check_help(d, '$root'); write_result_bits('$work/package.bits'); printf('%s', d);" |
+               tail -n 1) || return 1
+  [ -d "$module_dir" ] || { echo "no module folder: $module_dir"; return 1; }
+  octave_tests "$module_dir" &&
+    cmp "$work/package.bits" "$work/dist.bits"
+}
+
+test_parallel_slices_equal_whole_call() {
+  octave_eval "addpath('$here'); addpath('$root/dist'); check_parallel_slices();"
+}
+
+# Shared by the tests: the release unpacked as a user unpacks it, and the
+# results of the module that the presets built, for bitwise comparison.
+mkdir -p "$work/release"
+unzip -q "$zip_file" -d "$work/release"
+result_bits "$root/dist" "$work/dist.bits"
+
+passed=0
+failed=0
+for test in test_archive_names_carry_the_version \
+            test_release_holds_every_module_and_checksums \
+            test_release_folder_runs_module_and_shows_help \
+            test_archives_are_reproducible \
+            test_source_build_passes_octave_tests \
+            test_octave_package_installs_loads_and_documents \
+            test_parallel_slices_equal_whole_call; do
+  if log=$("$test" 2>&1); then
+    passed=$((passed + 1))
+    echo "ok     ${test#test_}"
+  else
+    failed=$((failed + 1))
+    echo "FAILED ${test#test_}"
+    printf '%s\n' "$log" | tail -n 30 | sed 's/^/    /'
+  fi
+done
+echo "package: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
