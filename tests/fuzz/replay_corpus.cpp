@@ -1,0 +1,36 @@
+// Runs a fuzz target once on every file of the given folders: the
+// committed seed corpus and the regressions, in builds without libFuzzer
+// (GCC) and as a quick, deterministic pass in the sanitizer build.
+//
+// Usage: replay_<target> FOLDER...
+#include <stdint.h>
+#include <stdio.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+
+int main(int argc, char** argv) {
+  std::vector<std::filesystem::path> files;
+  for (int i = 1; i < argc; ++i)
+    for (const auto& entry : std::filesystem::directory_iterator(argv[i]))
+      if (entry.is_regular_file()) files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  if (files.empty()) {
+    fprintf(stderr, "no inputs to replay\n");
+    return 2;
+  }
+  for (const auto& file : files) {
+    std::ifstream stream(file, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(stream)),
+                                     std::istreambuf_iterator<char>());
+    LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
+  }
+  printf("%zu inputs replayed\n", files.size());
+  return 0;
+}
