@@ -39,6 +39,8 @@ COMPLEX, SPARSE, OVERRIDE = 0x03, 0x0C, 0x30
 ONE_ONE, NO_OUTPUT, NO_INPUT_NO_OUTPUT, TWO_INPUTS = 0, 5, 55, 60
 
 
+# Codes of the first two extents index (2, 2, 2, 2, 2, 0, 1, 3, 4), of the
+# others (1, 2, 3, 0, 4, 5, 7, 64).
 def dims(*codes):
     count = {2: 0, 3: 3, 4: 5, 0: 6, 1: 7, 5: 8}[len(codes)]
     return bytes([count, *codes])
@@ -72,7 +74,7 @@ SEEDS = {
         "stack_2x2x3": bytes([ONE_ONE]) + gateway_input(DOUBLE, 0, dims(0, 0, 2),
                                                         stack([block(TWO, ONE, TWO), block(THREE, ONE, TWO)])),
         "symmetry_error_last_block": bytes([ONE_ONE]) + gateway_input(
-            DOUBLE, 0, dims(0, 0, 3, 6), stack([block(TWO, ONE, TWO), block(ONE, ZERO, ONE, PLUS_OFFSET, 6)], 14)),
+            DOUBLE, 0, dims(0, 0, 2, 4), stack([block(TWO, ONE, TWO), block(ONE, ZERO, ONE, PLUS_OFFSET, 6)], 11)),
         "empty_2x2x0": bytes([ONE_ONE]) + gateway_input(DOUBLE, 0, dims(0, 0, 3)),
         "complex": bytes([ONE_ONE]) + gateway_input(DOUBLE, COMPLEX, dims(0, 0), stack([block(THREE, ONE, TWO)])),
         "sparse": bytes([ONE_ONE]) + gateway_input(DOUBLE, SPARSE, dims(0, 0), bytes([2])),
