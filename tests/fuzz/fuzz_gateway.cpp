@@ -9,7 +9,8 @@
 // kernel's on the same data, or exactly one error with its identifier and
 // message (for the symmetry error, after the output was made and filled up
 // to the failing block; for every other error, before anything was
-// allocated). Afterwards nothing the call or the inputs took may remain.
+// allocated). The inputs must be as they were, and afterwards nothing the
+// call or the inputs took may remain.
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -36,6 +37,7 @@ struct Input {
   bool sparse;
   std::vector<mwSize> dimensions;
   size_t elementCount;  // what mxGetNumberOfElements reports
+  std::vector<double> real, imag;  // the data of a full double array
 };
 
 struct Expected {
@@ -114,9 +116,13 @@ Input takeInput(fuzz_input::Bytes& in) {
   }
   if (input.arrayClass == ArrayClass::Double && !input.sparse && stored > 0) {
     fillStack(in, standin::realDataOf(input.array), stored);
-    if (complex)
-      for (size_t i = 0; i < stored; ++i)
-        standin::imagDataOf(input.array)[i] = fuzz_input::specialValue(static_cast<uint8_t>(i));
+    double* real = standin::realDataOf(input.array);
+    input.real.assign(real, real + stored);
+    if (complex) {
+      double* imag = standin::imagDataOf(input.array);
+      for (size_t i = 0; i < stored; ++i) imag[i] = fuzz_input::specialValue(static_cast<uint8_t>(i));
+      input.imag.assign(imag, imag + stored);
+    }
   }
   return input;
 }
@@ -214,6 +220,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const Input& input : inputs) prhs.push_back(input.array);
   const standin::CallOutcome outcome = standin::callGateway(gateway, nlhs, prhs);
   checkOutcome(outcome, expected, inputs.empty() ? nullptr : &inputs[0]);
+  for (const Input& input : inputs)
+    if (!sameBits(standin::realDataOf(input.array), input.real.data(), input.real.size()) ||
+        !sameBits(standin::imagDataOf(input.array), input.imag.data(), input.imag.size()))
+      fail("an input array was written", outcome);
 
   for (mxArray* output : outcome.outputs) standin::destroyArray(output);
   for (const Input& input : inputs) standin::destroyArray(input.array);

@@ -16,6 +16,7 @@
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include <cmath>
 #include <limits>
@@ -123,13 +124,20 @@ PlacedStack placedZeros(uint64_t blockCount, size_t offset) {
   return PlacedStack{std::vector<double>(offset + 4 * blockCount, 0.0), offset};
 }
 
-std::vector<double> resultOn(velquin::KernelPath path, const std::vector<double>& input,
-                             size_t offset, bool* passed) {
+// One run on `path`, or through the dispatching entry point when `path`
+// is null, with the stacks at the given offsets; the input must come back
+// as it went in.
+std::vector<double> resultOn(const velquin::KernelPath* path, const std::vector<double>& input,
+                             size_t inputOffset, size_t outputOffset, bool* passed) {
   const uint64_t blockCount = input.size() / 4;
-  PlacedStack in = placedZeros(blockCount, offset);
+  PlacedStack in = placedZeros(blockCount, inputOffset);
   std::copy(input.begin(), input.end(), in.data());
-  PlacedStack out = placedZeros(blockCount, offset);
-  *passed = velquin::symmetricMatrixLogStackOn(path, in.data(), out.data(), blockCount);
+  PlacedStack out = placedZeros(blockCount, outputOffset);
+  *passed = path != nullptr
+                ? velquin::symmetricMatrixLogStackOn(*path, in.data(), out.data(), blockCount)
+                : velquin::symmetricMatrixLogStack(in.data(), out.data(), blockCount);
+  if (!input.empty() && memcmp(in.data(), input.data(), input.size() * sizeof(double)) != 0)
+    fail("the input stack was written", input, 0);
   return std::vector<double>(out.data(), out.data() + 4 * blockCount);
 }
 
@@ -161,8 +169,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   while (firstFailing < blockCount && !plainFails(&input[4 * firstFailing])) ++firstFailing;
 
   bool passed = false;
+  const velquin::KernelPath portablePath = velquin::KernelPath::Portable;
   const std::vector<double> portable =
-      resultOn(velquin::KernelPath::Portable, input, inputOffset, &passed);
+      resultOn(&portablePath, input, inputOffset, outputOffset, &passed);
   if (passed != (firstFailing == blockCount)) fail("wrong return value", input, firstFailing);
   for (uint64_t k = 0; k < blockCount; ++k) {
     const double* result = &portable[4 * k];
@@ -179,25 +188,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (!sameDouble(alone[i], result[i])) fail("block alone differs from the stack", input, k);
   }
 
-  for (velquin::KernelPath path : {velquin::KernelPath::Sse2, velquin::KernelPath::Avx2,
-                                   velquin::KernelPath::Avx512f}) {
-    if (!velquin::kernelPathSupported(path)) continue;
+  // The vector paths, then the entry point that picks one, with the two
+  // stacks' alignments swapped.
+  const velquin::KernelPath paths[] = {velquin::KernelPath::Sse2, velquin::KernelPath::Avx2,
+                                       velquin::KernelPath::Avx512f};
+  for (int p = 0; p <= 3; ++p) {
+    const velquin::KernelPath* path = p < 3 ? &paths[p] : nullptr;
+    if (path != nullptr && !velquin::kernelPathSupported(*path)) continue;
     bool pathPassed = false;
-    const std::vector<double> result = resultOn(path, input, outputOffset, &pathPassed);
-    if (pathPassed != passed) fail("a vector path returns differently", input, firstFailing);
+    const std::vector<double> result =
+        resultOn(path, input, outputOffset, inputOffset, &pathPassed);
+    if (pathPassed != passed) fail("a path returns differently", input, firstFailing);
     for (uint64_t i = 0; i < result.size(); ++i)
       if (!sameDouble(result[i], portable[i]))
-        fail("a vector path differs from the portable one", input, i / 4);
+        fail("a path differs from the portable one", input, i / 4);
   }
-
-  PlacedStack dispatchedIn = placedZeros(blockCount, outputOffset);
-  std::copy(input.begin(), input.end(), dispatchedIn.data());
-  PlacedStack dispatchedOut = placedZeros(blockCount, inputOffset);
-  const bool dispatchedPassed = velquin::symmetricMatrixLogStack(
-      dispatchedIn.data(), dispatchedOut.data(), blockCount);
-  if (dispatchedPassed != passed) fail("the dispatching entry returns differently", input, 0);
-  for (uint64_t i = 0; i < 4 * blockCount; ++i)
-    if (!sameDouble(dispatchedOut.data()[i], portable[i]))
-      fail("the dispatching entry differs from the portable path", input, i / 4);
   return 0;
 }
