@@ -8,8 +8,8 @@
 % Usage: octave-cli stress.m MODULE_DIR
 1;
 
-function kb = resident_kb()
-  field = regexp(fileread('/proc/self/status'), 'VmRSS:\s*(\d+)', 'tokens', 'once');
+function kb = resident_kb(field_name = 'VmRSS')
+  field = regexp(fileread('/proc/self/status'), [field_name ':\s*(\d+)'], 'tokens', 'once');
   kb = str2double(field{1});
 end
 
@@ -204,5 +204,6 @@ for k = 1:numel(tests)
     printf('FAILED %s: %s\n', name, err.message);
   end
 end
-printf('octave stress: %d passed, %d failed\n', passed, failed);
+printf('octave stress: %d passed, %d failed, peak resident %d MB\n', passed, failed, ...
+       round(resident_kb('VmHWM') / 1024));
 exit(failed > 0);
