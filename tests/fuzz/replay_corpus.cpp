@@ -1,7 +1,7 @@
 // Runs a fuzz target once on every file given and every file of the given
-// folders: the
-// committed seed corpus and the regressions, in builds without libFuzzer
-// (GCC) and as a quick, deterministic pass in the sanitizer build.
+// folders: the committed seed corpus and the regressions, in builds
+// without libFuzzer (GCC) and as a quick, deterministic pass in the
+// sanitizer build, or a single finding by name.
 //
 // Usage: replay_<target> FILE_OR_FOLDER...
 #include <stdint.h>
