@@ -1,0 +1,207 @@
+// Fuzzes symmetricMatrixLogStack: random stacks, failing blocks at random
+// places, the input and output at every alignment.
+//
+// Against a plain reading of the formula written here with the C
+// library's functions: the same return value, failure at the same block,
+// every block from there on untouched (+0), and each filled block the
+// plain reading's, with the same NaN and infinity pattern and the values
+// within a few ulps of the larger eigenvalue logarithm. Not bit for bit:
+// the kernel's own elementary functions may differ from the C library's
+// in the last bit, so where a pattern differs the plain reading is also
+// tried with each of its five function results moved by one ulp.
+//
+// Against itself, bit for bit (any NaN matching any NaN): every kernel
+// path the CPU supports and the dispatching entry point give the portable
+// path's results, and each block of a stack is the block alone.
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "float_bits.h"
+#include "fuzz_input.h"
+#include "velquin/kernel_paths.h"
+#include "velquin/symmetric_matrix_log.h"
+
+using testing_support::bitsOf;
+using testing_support::sameDouble;
+
+namespace {
+
+constexpr uint64_t kMaxBlocks = 1024;
+constexpr double kEps = std::numeric_limits<double>::epsilon();
+constexpr double kTiny = std::numeric_limits<double>::denorm_min();
+
+bool plainFails(const double* block) { return std::fabs(block[2] - block[1]) > 1e-9; }
+
+double nudged(double x, int direction) {
+  if (direction == 0) return x;
+  return std::nextafter(x, direction > 0 ? fuzz_input::kInf : -fuzz_input::kInf);
+}
+
+// The formula read straight off, in its order and grouping. `nudges`
+// moves ln(m + f), ln(m - f), arctan, cos and sin by one ulp each way.
+struct PlainResult {
+  double l[4];
+  double scale;  // max(|ln(m + f)|, |ln(m - f)|)
+};
+
+PlainResult plainLog(const double* block, const int nudges[5]) {
+  const double a = block[0], b = block[2], d = block[3];
+  const double m = (a + d) * 0.5;
+  const double delta = a - d;
+  const double r = std::sqrt((b * 4.0) * b + delta * delta) * 0.5;
+  const double f = (delta >= 0.0 ? 1.0 : -1.0) * r;
+  const double g = nudged(std::log(m + f), nudges[0]);
+  const double h = nudged(std::log(m - f), nudges[1]);
+  double theta = nudged(std::atan((2.0 * b) / delta), nudges[2]) * 0.5;
+  if (std::isnan(theta)) theta = 0.0;
+  const double c = nudged(std::cos(theta), nudges[3]);
+  const double s = nudged(std::sin(theta), nudges[4]);
+  PlainResult result;
+  result.l[0] = (s * s) * h + (c * c) * g;
+  result.l[1] = -((s * c) * (h - g));
+  result.l[2] = result.l[1];
+  result.l[3] = (c * c) * h + (s * s) * g;
+  result.scale = std::fmax(std::fabs(g), std::fabs(h));
+  return result;
+}
+
+bool closeTo(const double* kernel, const PlainResult& plain, double tolerance) {
+  for (int i = 0; i < 4; ++i) {
+    const double k = kernel[i], p = plain.l[i];
+    if (std::isnan(p) || std::isnan(k)) {
+      if (std::isnan(p) != std::isnan(k)) return false;
+    } else if (std::isinf(p) || std::isinf(k)) {
+      if (k != p) return false;
+    } else if (!(std::fabs(k - p) <= tolerance)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool agreesWithPlainReading(const double* block, const double* kernel) {
+  const int exact[5] = {0, 0, 0, 0, 0};
+  const PlainResult plain = plainLog(block, exact);
+  // Each of the five results off by an ulp moves an element by at most a
+  // few ulps of the larger logarithm; 16 leaves room for the products.
+  const double tolerance = 16 * kEps * plain.scale + 4 * kTiny;
+  if (closeTo(kernel, plain, tolerance)) return true;
+  for (int combination = 1; combination < 243; ++combination) {
+    int nudges[5];
+    for (int i = 0, rest = combination; i < 5; ++i, rest /= 3) nudges[i] = rest % 3 - 1;
+    if (closeTo(kernel, plainLog(block, nudges), tolerance)) return true;
+  }
+  return false;
+}
+
+[[noreturn]] void fail(const char* what, const std::vector<double>& input, uint64_t k) {
+  fprintf(stderr, "kernel fuzz: %s at block %llu of %zu:", what,
+          static_cast<unsigned long long>(k), input.size() / 4);
+  if (4 * k + 3 < input.size())
+    for (int i = 0; i < 4; ++i)
+      fprintf(stderr, " %016llx (%.17g)",
+              static_cast<unsigned long long>(bitsOf(input[4 * k + i])), input[4 * k + i]);
+  fprintf(stderr, "\n");
+  abort();
+}
+
+// A stack of exactly 4 * blockCount doubles placed `offset` doubles into
+// an allocation that ends where the stack ends, so that a read or write
+// past the end is caught, whatever the alignment.
+struct PlacedStack {
+  std::vector<double> storage;
+  size_t offset;
+  double* data() { return storage.data() + offset; }
+};
+
+PlacedStack placedZeros(uint64_t blockCount, size_t offset) {
+  return PlacedStack{std::vector<double>(offset + 4 * blockCount, 0.0), offset};
+}
+
+// One run on `path`, or through the dispatching entry point when `path`
+// is null, with the stacks at the given offsets; the input must come back
+// as it went in.
+std::vector<double> resultOn(const velquin::KernelPath* path, const std::vector<double>& input,
+                             size_t inputOffset, size_t outputOffset, bool* passed) {
+  const uint64_t blockCount = input.size() / 4;
+  PlacedStack in = placedZeros(blockCount, inputOffset);
+  std::copy(input.begin(), input.end(), in.data());
+  PlacedStack out = placedZeros(blockCount, outputOffset);
+  *passed = path != nullptr
+                ? velquin::symmetricMatrixLogStackOn(*path, in.data(), out.data(), blockCount)
+                : velquin::symmetricMatrixLogStack(in.data(), out.data(), blockCount);
+  if (!input.empty() && memcmp(in.data(), input.data(), input.size() * sizeof(double)) != 0)
+    fail("the input stack was written", input, 0);
+  return std::vector<double>(out.data(), out.data() + 4 * blockCount);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz_input::Bytes in{data, size};
+  const uint64_t blockCount = fuzz_input::takeWord(in, 2) % (kMaxBlocks + 1);
+  const uint64_t symmetricPrefix = fuzz_input::takeWord(in, 2) % (blockCount + 1);
+  const uint8_t placement = fuzz_input::takeByte(in);
+  const size_t inputOffset = placement % 8, outputOffset = placement / 8 % 8;
+
+  std::vector<double> distinct;
+  while (in.size > 0 && distinct.size() < 4 * 256) {
+    double block[4];
+    fuzz_input::takeBlock(in, block);
+    distinct.insert(distinct.end(), block, block + 4);
+  }
+  if (distinct.empty()) distinct = {2.0, 1.0, 1.0, 2.0};
+  const size_t distinctCount = distinct.size() / 4;
+  std::vector<double> input(4 * blockCount);
+  for (uint64_t k = 0; k < blockCount; ++k) {
+    const double* source = &distinct[4 * (k % distinctCount)];
+    std::copy(source, source + 4, &input[4 * k]);
+    if (k < symmetricPrefix) input[4 * k + 1] = input[4 * k + 2];
+  }
+
+  uint64_t firstFailing = 0;
+  while (firstFailing < blockCount && !plainFails(&input[4 * firstFailing])) ++firstFailing;
+
+  bool passed = false;
+  const velquin::KernelPath portablePath = velquin::KernelPath::Portable;
+  const std::vector<double> portable =
+      resultOn(&portablePath, input, inputOffset, outputOffset, &passed);
+  if (passed != (firstFailing == blockCount)) fail("wrong return value", input, firstFailing);
+  for (uint64_t k = 0; k < blockCount; ++k) {
+    const double* result = &portable[4 * k];
+    if (k >= firstFailing) {
+      for (int i = 0; i < 4; ++i)
+        if (bitsOf(result[i]) != 0) fail("block written after the failing one", input, k);
+      continue;
+    }
+    if (!agreesWithPlainReading(&input[4 * k], result))
+      fail("result differs from the plain reading", input, k);
+    double alone[4];
+    velquin::symmetricMatrixLog(&input[4 * k], alone);
+    for (int i = 0; i < 4; ++i)
+      if (!sameDouble(alone[i], result[i])) fail("block alone differs from the stack", input, k);
+  }
+
+  // The vector paths, then the entry point that picks one, with the two
+  // stacks' alignments swapped.
+  const velquin::KernelPath paths[] = {velquin::KernelPath::Sse2, velquin::KernelPath::Avx2,
+                                       velquin::KernelPath::Avx512f};
+  for (int p = 0; p <= 3; ++p) {
+    const velquin::KernelPath* path = p < 3 ? &paths[p] : nullptr;
+    if (path != nullptr && !velquin::kernelPathSupported(*path)) continue;
+    bool pathPassed = false;
+    const std::vector<double> result =
+        resultOn(path, input, outputOffset, inputOffset, &pathPassed);
+    if (pathPassed != passed) fail("a path returns differently", input, firstFailing);
+    for (uint64_t i = 0; i < result.size(); ++i)
+      if (!sameDouble(result[i], portable[i]))
+        fail("a path differs from the portable one", input, i / 4);
+  }
+  return 0;
+}
