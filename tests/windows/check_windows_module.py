@@ -43,8 +43,8 @@ def parse(dump):
             named = re.match(r"\s+DLL Name: (\S+)", line)
             member = re.match(r"\t[0-9a-f]+\t\s*\d+\s+([A-Za-z_]\w*)", line)
             if named:
-                dll = named.group(1)
-                info["imports"][dll] = []
+                dll = named.group(1)  # a DLL may have several import descriptors
+                info["imports"].setdefault(dll, [])
             elif member and dll is not None:
                 info["imports"][dll].append(member.group(1))
         elif section == "exports":
