@@ -51,4 +51,11 @@ export WINEPATH
 
 start_server
 timeout 60 "$wine" cmd.exe /c exit </dev/null >/dev/null 2>&1 || true
-exec "$wine" "$@"
+# Wine's own messages are off, so a program that Wine could not start says
+# nothing; its status is reported here.
+status=0
+"$wine" "$@" || status=$?
+if [ "$status" -ne 0 ]; then
+  echo "wine_run.sh: $1 ended with status $status under Wine" >&2
+fi
+exit "$status"
