@@ -5,10 +5,17 @@
 
 #include "stand_in_internal.h"
 
+// STAND_IN_API imports from libmx on Windows; these two are libmex's own.
+#if defined(_WIN32)
+#define STAND_IN_MEX_API __declspec(dllexport)
+#else
+#define STAND_IN_MEX_API STAND_IN_API
+#endif
+
 extern "C" {
 
-STAND_IN_API void mexErrMsgIdAndTxt(const char* identifier,
-                                    const char* format, ...) {
+STAND_IN_MEX_API void mexErrMsgIdAndTxt(const char* identifier,
+                                        const char* format, ...) {
   standin::recordOperation("mexErrMsgIdAndTxt");
   char message[1024];
   va_list arguments;
@@ -18,7 +25,7 @@ STAND_IN_API void mexErrMsgIdAndTxt(const char* identifier,
   standin::raiseError(identifier, message);
 }
 
-STAND_IN_API void mexErrMsgTxt(const char* message) {
+STAND_IN_MEX_API void mexErrMsgTxt(const char* message) {
   standin::recordOperation("mexErrMsgTxt");
   standin::raiseError("", message);
 }

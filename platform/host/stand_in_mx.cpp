@@ -6,6 +6,7 @@
 // ends, unless it is an output array returned in plhs (with the data
 // attached to it). Data is allocated at its exact size, so that a module
 // reading past an array's data is caught by the sanitizers.
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -53,10 +54,16 @@ thread_local size_t liveArrays = 0;
 
 std::map<void*, size_t>& blocks() { return liveBlocks; }
 
-void* allocateBlock(size_t bytes) {
+// Zero-filled memory, or null when there is none to give.
+void* tryAllocateBlock(size_t bytes) {
   void* block = calloc(bytes == 0 ? 1 : bytes, 1);
+  if (block != nullptr) blocks()[block] = bytes;
+  return block;
+}
+
+void* allocateBlock(size_t bytes) {
+  void* block = tryAllocateBlock(bytes);
   if (block == nullptr) misuse("out of memory");
-  blocks()[block] = bytes;
   return block;
 }
 
@@ -251,7 +258,12 @@ STAND_IN_API size_t mxGetNumberOfElements(const mxArray* array) {
 
 STAND_IN_API void* mxCalloc(size_t count, size_t elementSize) {
   standin::CallState& state = call("mxCalloc");
-  void* block = standin::allocateBlock(count * elementSize);
+  // As on the platform, a request that cannot be met ends the call with an
+  // error, raised from inside the module's call rather than after it.
+  const bool overflows = elementSize != 0 && count > SIZE_MAX / elementSize;
+  void* block =
+      overflows ? nullptr : standin::tryAllocateBlock(count * elementSize);
+  if (block == nullptr) standin::raiseError("MATLAB:nomem", "Out of memory.");
   state.temporaryBlocks.push_back(block);
   return block;
 }

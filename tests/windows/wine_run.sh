@@ -1,0 +1,61 @@
+#!/bin/sh
+# Runs a Windows program under Wine, in a Wine prefix of the build's own.
+#
+# Usage: wine_run.sh PREFIX WINE64 DLL_FOLDERS PROGRAM [ARGUMENTS...]
+#   PREFIX       the prefix folder; made on first use, once, under a lock
+#   WINE64       the 64-bit Wine loader
+#   DLL_FOLDERS  folders, ':'-separated, where the program's DLLs are found
+#
+# The wine server and Wine's own services are started here, detached from
+# every output: started by the program under test, they would inherit its
+# output and keep the test runner waiting on it until they end. They linger
+# a few seconds after the last program, so that a run of tests shares them.
+set -eu
+prefix=$1 wine=$2 dll_folders=$3
+shift 3
+
+WINEPREFIX=$prefix
+WINEDEBUG=-all
+WINEDLLOVERRIDES="mscoree,mshtml="  # no .NET or Gecko installer prompts
+WINESERVER=${WINESERVER:-$(dirname "$wine")/wineserver}
+export WINEPREFIX WINEDEBUG WINEDLLOVERRIDES WINESERVER
+
+start_server() {
+  "$WINESERVER" -p10 </dev/null >/dev/null 2>&1 || true
+}
+
+mkdir -p "$(dirname "$prefix")"
+(
+  flock 9
+  if [ ! -e "$prefix/.initialised" ]; then
+    rm -rf "$prefix"
+    start_server
+    if ! timeout 300 "$wine" wineboot --init </dev/null >"$prefix.log" 2>&1; then
+      echo "wine_run.sh: could not make the Wine prefix $prefix (see $prefix.log)" >&2
+      exit 1
+    fi
+    touch "$prefix/.initialised"
+  fi
+) 9>"$prefix.lock"
+
+# WINEPATH holds Windows paths; the prefix maps drive Z: to /.
+winepath=
+old_ifs=$IFS
+IFS=:
+for folder in $dll_folders; do
+  winepath="${winepath:+$winepath;}Z:$(printf '%s' "$folder" | tr / '\\')"
+done
+IFS=$old_ifs
+WINEPATH=$winepath
+export WINEPATH
+
+start_server
+timeout 60 "$wine" cmd.exe /c exit </dev/null >/dev/null 2>&1 || true
+# Wine's own messages are off, so a program that Wine could not start says
+# nothing; its status is reported here.
+status=0
+"$wine" "$@" || status=$?
+if [ "$status" -ne 0 ]; then
+  echo "wine_run.sh: $1 ended with status $status under Wine" >&2
+fi
+exit "$status"
