@@ -1,0 +1,44 @@
+// What the kernel's sources share: the entry point of each path, and the
+// settings that keep every path's arithmetic in the written order.
+#ifndef VELQUIN_KERNEL_INTERNAL_H
+#define VELQUIN_KERNEL_INTERNAL_H
+
+#include <stdint.h>
+
+#include "velquin/symmetric_matrix_log.h"
+
+// No contraction into fused multiply-add: the build flags say so for GCC;
+// Clang and MSVC are told here as well, for builds with other flags (mex).
+#if defined(__clang__)
+#pragma STDC FP_CONTRACT OFF
+#elif defined(_MSC_VER)
+#pragma fp_contract(off)
+#endif
+
+#if defined(__x86_64__) || defined(_M_X64) || defined(__i386__) || defined(_M_IX86)
+#define VELQUIN_X86 1
+#else
+#define VELQUIN_X86 0
+#endif
+
+namespace velquin {
+
+// Each path's stack operation, with the contract of symmetricMatrixLogStack.
+namespace portable {
+bool stack(const double* input, double* output, uint64_t blockCount);
+}
+#if VELQUIN_X86
+namespace sse2 {
+bool stack(const double* input, double* output, uint64_t blockCount);
+}
+namespace avx2 {
+bool stack(const double* input, double* output, uint64_t blockCount);
+}
+namespace avx512f {
+bool stack(const double* input, double* output, uint64_t blockCount);
+}
+#endif
+
+}  // namespace velquin
+
+#endif  // VELQUIN_KERNEL_INTERNAL_H
