@@ -1,5 +1,5 @@
-// The AVX2 path: four blocks per instruction. Needs AVX2 for the 64-bit
-// integer lanes of the logarithm's reduction; uses no FMA.
+// The AVX2 path: eight blocks at a time in two registers of four. AVX2 for
+// the 64-bit integer lanes of the logarithm's reduction; no FMA.
 #include "kernel_internal.h"
 
 #if VELQUIN_X86
@@ -16,50 +16,44 @@
 namespace velquin {
 namespace avx2 {
 
-struct Vec {
-  __m256d v;
-  Vec() = default;
-  Vec(__m256d x) : v(x) {}
-  Vec(double c) : v(_mm256_set1_pd(c)) {}
-};
-struct Mask {
-  __m256d v;  // all ones in a lane that holds
-};
-constexpr uint64_t laneCount = 4;
+using Native = __m256d;
+using NativeMask = __m256d;  // all ones in a lane that holds
+constexpr uint64_t nativeLanes = 4;
 
-inline Vec operator+(Vec a, Vec b) { return _mm256_add_pd(a.v, b.v); }
-inline Vec operator-(Vec a, Vec b) { return _mm256_sub_pd(a.v, b.v); }
-inline Vec operator*(Vec a, Vec b) { return _mm256_mul_pd(a.v, b.v); }
-inline Vec operator/(Vec a, Vec b) { return _mm256_div_pd(a.v, b.v); }
-inline Vec operator-(Vec a) { return _mm256_xor_pd(a.v, _mm256_set1_pd(-0.0)); }
-inline Mask operator<(Vec a, Vec b) { return {_mm256_cmp_pd(a.v, b.v, _CMP_LT_OQ)}; }
-inline Mask operator<=(Vec a, Vec b) { return {_mm256_cmp_pd(a.v, b.v, _CMP_LE_OQ)}; }
-inline Mask operator>(Vec a, Vec b) { return {_mm256_cmp_pd(a.v, b.v, _CMP_GT_OQ)}; }
-inline Mask operator>=(Vec a, Vec b) { return {_mm256_cmp_pd(a.v, b.v, _CMP_GE_OQ)}; }
-inline Mask operator==(Vec a, Vec b) { return {_mm256_cmp_pd(a.v, b.v, _CMP_EQ_OQ)}; }
-inline Mask isNaN(Vec x) { return {_mm256_cmp_pd(x.v, x.v, _CMP_UNORD_Q)}; }
-inline Mask either(Mask a, Mask b) { return {_mm256_or_pd(a.v, b.v)}; }
-inline Vec select(Mask m, Vec ifTrue, Vec ifFalse) {
-  return _mm256_blendv_pd(ifFalse.v, ifTrue.v, m.v);
-}
-inline Vec sqrtLanes(Vec x) { return _mm256_sqrt_pd(x.v); }
-inline Vec splatBits(uint64_t u) {
+inline Native nativeSplat(double c) { return _mm256_set1_pd(c); }
+inline Native nativeSplatBits(uint64_t u) {
   return _mm256_castsi256_pd(_mm256_set1_epi64x(static_cast<long long>(u)));
 }
-inline Vec absLanes(Vec x) { return _mm256_andnot_pd(_mm256_set1_pd(-0.0), x.v); }
-inline Vec andBits(Vec a, Vec b) { return _mm256_and_pd(a.v, b.v); }
-inline Vec orBits(Vec a, Vec b) { return _mm256_or_pd(a.v, b.v); }
-inline Vec addBits(Vec a, Vec b) {
-  return _mm256_castsi256_pd(
-      _mm256_add_epi64(_mm256_castpd_si256(a.v), _mm256_castpd_si256(b.v)));
+inline Native nativeAdd(Native a, Native b) { return _mm256_add_pd(a, b); }
+inline Native nativeSub(Native a, Native b) { return _mm256_sub_pd(a, b); }
+inline Native nativeMul(Native a, Native b) { return _mm256_mul_pd(a, b); }
+inline Native nativeDiv(Native a, Native b) { return _mm256_div_pd(a, b); }
+inline Native nativeSqrt(Native a) { return _mm256_sqrt_pd(a); }
+inline Native nativeNeg(Native a) { return _mm256_xor_pd(a, _mm256_set1_pd(-0.0)); }
+inline Native nativeAbs(Native a) { return _mm256_andnot_pd(_mm256_set1_pd(-0.0), a); }
+inline Native nativeAnd(Native a, Native b) { return _mm256_and_pd(a, b); }
+inline Native nativeOr(Native a, Native b) { return _mm256_or_pd(a, b); }
+inline Native nativeAddBits(Native a, Native b) {
+  return _mm256_castsi256_pd(_mm256_add_epi64(_mm256_castpd_si256(a), _mm256_castpd_si256(b)));
 }
-inline Vec shiftRight52(Vec a) {
-  return _mm256_castsi256_pd(_mm256_srli_epi64(_mm256_castpd_si256(a.v), 52));
+inline Native nativeShiftRight52(Native a) {
+  return _mm256_castsi256_pd(_mm256_srli_epi64(_mm256_castpd_si256(a), 52));
 }
-inline bool anyLane(Mask m) { return _mm256_movemask_pd(m.v) != 0; }
+inline NativeMask nativeLess(Native a, Native b) { return _mm256_cmp_pd(a, b, _CMP_LT_OQ); }
+inline NativeMask nativeLessEqual(Native a, Native b) { return _mm256_cmp_pd(a, b, _CMP_LE_OQ); }
+inline NativeMask nativeEqual(Native a, Native b) { return _mm256_cmp_pd(a, b, _CMP_EQ_OQ); }
+inline NativeMask nativeUnordered(Native a) { return _mm256_cmp_pd(a, a, _CMP_UNORD_Q); }
+inline NativeMask nativeMaskOr(NativeMask a, NativeMask b) { return _mm256_or_pd(a, b); }
+inline Native nativeSelect(NativeMask m, Native ifTrue, Native ifFalse) {
+  return _mm256_blendv_pd(ifFalse, ifTrue, m);
+}
+inline NativeMask nativeMaskAnd(NativeMask a, NativeMask b) { return _mm256_and_pd(a, b); }
+inline bool nativeAll(NativeMask m) { return _mm256_movemask_pd(m) == 0xF; }
+inline bool nativeAny(NativeMask m) { return _mm256_movemask_pd(m) != 0; }
 
 // Four blocks, one per register, transposed to one element per register.
-inline void loadBlocks(const double* blocks, Vec& a, Vec& m21, Vec& b, Vec& d) {
+inline void nativeLoadBlocks(const double* blocks, Native& a, Native& m21, Native& b,
+                             Native& d) {
   const __m256d block0 = _mm256_loadu_pd(blocks), block1 = _mm256_loadu_pd(blocks + 4);
   const __m256d block2 = _mm256_loadu_pd(blocks + 8), block3 = _mm256_loadu_pd(blocks + 12);
   const __m256d ab01 = _mm256_unpacklo_pd(block0, block1);  // a0 a1 b0 b1
@@ -72,17 +66,18 @@ inline void loadBlocks(const double* blocks, Vec& a, Vec& m21, Vec& b, Vec& d) {
   d = _mm256_permute2f128_pd(md01, md23, 0x31);
 }
 
-inline void storeBlocks(double* blocks, Vec l11, Vec l12, Vec l22) {
-  const __m256d first02 = _mm256_unpacklo_pd(l11.v, l12.v);   // l11 l12 of 0, 2
-  const __m256d first13 = _mm256_unpackhi_pd(l11.v, l12.v);   // of 1, 3
-  const __m256d second02 = _mm256_unpacklo_pd(l12.v, l22.v);  // l12 l22 of 0, 2
-  const __m256d second13 = _mm256_unpackhi_pd(l12.v, l22.v);
+inline void nativeStoreBlocks(double* blocks, Native l11, Native l12, Native l22) {
+  const __m256d first02 = _mm256_unpacklo_pd(l11, l12);   // l11 l12 of blocks 0, 2
+  const __m256d first13 = _mm256_unpackhi_pd(l11, l12);   // of blocks 1, 3
+  const __m256d second02 = _mm256_unpacklo_pd(l12, l22);  // l12 l22 of blocks 0, 2
+  const __m256d second13 = _mm256_unpackhi_pd(l12, l22);
   _mm256_storeu_pd(blocks, _mm256_permute2f128_pd(first02, second02, 0x20));
   _mm256_storeu_pd(blocks + 4, _mm256_permute2f128_pd(first13, second13, 0x20));
   _mm256_storeu_pd(blocks + 8, _mm256_permute2f128_pd(first02, second02, 0x31));
   _mm256_storeu_pd(blocks + 12, _mm256_permute2f128_pd(first13, second13, 0x31));
 }
 
+#include "lane_pairs.h"
 #include "lane_math.h"
 
 bool stack(const double* input, double* output, uint64_t blockCount) {

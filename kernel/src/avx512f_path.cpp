@@ -1,5 +1,5 @@
-// The AVX-512F path: eight blocks per instruction, AVX-512 Foundation
-// instructions only (the bit operations go through the integer forms, as
+// The AVX-512F path: sixteen blocks at a time in two registers of eight,
+// AVX-512 Foundation instructions only (the bit operations go through the integer forms, as
 // the double forms need AVX-512DQ); uses no FMA.
 #include "kernel_internal.h"
 
@@ -20,43 +20,49 @@
 namespace velquin {
 namespace avx512f {
 
-struct Vec {
-  __m512d v;
-  Vec() = default;
-  Vec(__m512d x) : v(x) {}
-  Vec(double c) : v(_mm512_set1_pd(c)) {}
-};
-struct Mask {
-  __mmask8 m;  // one bit per lane
-};
-constexpr uint64_t laneCount = 8;
+using Native = __m512d;
+using NativeMask = __mmask8;  // one bit per lane
+constexpr uint64_t nativeLanes = 8;
 
-inline __m512i asInt(Vec a) { return _mm512_castpd_si512(a.v); }
-inline Vec asVec(__m512i a) { return _mm512_castsi512_pd(a); }
+inline __m512i asInt(Native a) { return _mm512_castpd_si512(a); }
+inline Native asDouble(__m512i a) { return _mm512_castsi512_pd(a); }
 
-inline Vec operator+(Vec a, Vec b) { return _mm512_add_pd(a.v, b.v); }
-inline Vec operator-(Vec a, Vec b) { return _mm512_sub_pd(a.v, b.v); }
-inline Vec operator*(Vec a, Vec b) { return _mm512_mul_pd(a.v, b.v); }
-inline Vec operator/(Vec a, Vec b) { return _mm512_div_pd(a.v, b.v); }
-inline Vec operator-(Vec a) { return asVec(_mm512_xor_si512(asInt(a), asInt(Vec(-0.0)))); }
-inline Mask operator<(Vec a, Vec b) { return {_mm512_cmp_pd_mask(a.v, b.v, _CMP_LT_OQ)}; }
-inline Mask operator<=(Vec a, Vec b) { return {_mm512_cmp_pd_mask(a.v, b.v, _CMP_LE_OQ)}; }
-inline Mask operator>(Vec a, Vec b) { return {_mm512_cmp_pd_mask(a.v, b.v, _CMP_GT_OQ)}; }
-inline Mask operator>=(Vec a, Vec b) { return {_mm512_cmp_pd_mask(a.v, b.v, _CMP_GE_OQ)}; }
-inline Mask operator==(Vec a, Vec b) { return {_mm512_cmp_pd_mask(a.v, b.v, _CMP_EQ_OQ)}; }
-inline Mask isNaN(Vec x) { return {_mm512_cmp_pd_mask(x.v, x.v, _CMP_UNORD_Q)}; }
-inline Mask either(Mask a, Mask b) { return {static_cast<__mmask8>(a.m | b.m)}; }
-inline Vec select(Mask m, Vec ifTrue, Vec ifFalse) {
-  return _mm512_mask_blend_pd(m.m, ifFalse.v, ifTrue.v);
+inline Native nativeSplat(double c) { return _mm512_set1_pd(c); }
+inline Native nativeSplatBits(uint64_t u) {
+  return asDouble(_mm512_set1_epi64(static_cast<long long>(u)));
 }
-inline Vec sqrtLanes(Vec x) { return _mm512_sqrt_pd(x.v); }
-inline Vec splatBits(uint64_t u) { return asVec(_mm512_set1_epi64(static_cast<long long>(u))); }
-inline Vec absLanes(Vec x) { return asVec(_mm512_andnot_si512(asInt(Vec(-0.0)), asInt(x))); }
-inline Vec andBits(Vec a, Vec b) { return asVec(_mm512_and_si512(asInt(a), asInt(b))); }
-inline Vec orBits(Vec a, Vec b) { return asVec(_mm512_or_si512(asInt(a), asInt(b))); }
-inline Vec addBits(Vec a, Vec b) { return asVec(_mm512_add_epi64(asInt(a), asInt(b))); }
-inline Vec shiftRight52(Vec a) { return asVec(_mm512_srli_epi64(asInt(a), 52)); }
-inline bool anyLane(Mask m) { return m.m != 0; }
+inline Native nativeAdd(Native a, Native b) { return _mm512_add_pd(a, b); }
+inline Native nativeSub(Native a, Native b) { return _mm512_sub_pd(a, b); }
+inline Native nativeMul(Native a, Native b) { return _mm512_mul_pd(a, b); }
+inline Native nativeDiv(Native a, Native b) { return _mm512_div_pd(a, b); }
+inline Native nativeSqrt(Native a) { return _mm512_sqrt_pd(a); }
+inline Native nativeNeg(Native a) {
+  return asDouble(_mm512_xor_si512(asInt(a), asInt(_mm512_set1_pd(-0.0))));
+}
+inline Native nativeAbs(Native a) {
+  return asDouble(_mm512_andnot_si512(asInt(_mm512_set1_pd(-0.0)), asInt(a)));
+}
+inline Native nativeAnd(Native a, Native b) { return asDouble(_mm512_and_si512(asInt(a), asInt(b))); }
+inline Native nativeOr(Native a, Native b) { return asDouble(_mm512_or_si512(asInt(a), asInt(b))); }
+inline Native nativeAddBits(Native a, Native b) {
+  return asDouble(_mm512_add_epi64(asInt(a), asInt(b)));
+}
+inline Native nativeShiftRight52(Native a) { return asDouble(_mm512_srli_epi64(asInt(a), 52)); }
+inline NativeMask nativeLess(Native a, Native b) { return _mm512_cmp_pd_mask(a, b, _CMP_LT_OQ); }
+inline NativeMask nativeLessEqual(Native a, Native b) {
+  return _mm512_cmp_pd_mask(a, b, _CMP_LE_OQ);
+}
+inline NativeMask nativeEqual(Native a, Native b) { return _mm512_cmp_pd_mask(a, b, _CMP_EQ_OQ); }
+inline NativeMask nativeUnordered(Native a) { return _mm512_cmp_pd_mask(a, a, _CMP_UNORD_Q); }
+inline NativeMask nativeMaskOr(NativeMask a, NativeMask b) {
+  return static_cast<NativeMask>(a | b);
+}
+inline Native nativeSelect(NativeMask m, Native ifTrue, Native ifFalse) {
+  return _mm512_mask_blend_pd(m, ifFalse, ifTrue);
+}
+inline NativeMask nativeMaskAnd(NativeMask a, NativeMask b) { return static_cast<NativeMask>(a & b); }
+inline bool nativeAll(NativeMask m) { return m == 0xFF; }
+inline bool nativeAny(NativeMask m) { return m != 0; }
 
 // Element indices of two registers, 0-7 the first and 8-15 the second.
 inline __m512i indices(int i0, int i1, int i2, int i3, int i4, int i5, int i6, int i7) {
@@ -66,7 +72,8 @@ inline __m512i indices(int i0, int i1, int i2, int i3, int i4, int i5, int i6, i
 // Eight blocks, two per register, transposed to one element per register:
 // first four blocks to (a0-3, b0-3) and (m0-3, d0-3) per pair of
 // registers, then the halves of both pairs joined.
-inline void loadBlocks(const double* blocks, Vec& a, Vec& m21, Vec& b, Vec& d) {
+inline void nativeLoadBlocks(const double* blocks, Native& a, Native& m21, Native& b,
+                             Native& d) {
   const __m512d z0 = _mm512_loadu_pd(blocks), z1 = _mm512_loadu_pd(blocks + 8);
   const __m512d z2 = _mm512_loadu_pd(blocks + 16), z3 = _mm512_loadu_pd(blocks + 24);
   const __m512i evens = indices(0, 4, 8, 12, 2, 6, 10, 14);
@@ -81,21 +88,22 @@ inline void loadBlocks(const double* blocks, Vec& a, Vec& m21, Vec& b, Vec& d) {
   d = _mm512_shuffle_f64x2(md0, md1, 0xEE);
 }
 
-inline void storeBlocks(double* blocks, Vec l11, Vec l12, Vec l22) {
+inline void nativeStoreBlocks(double* blocks, Native l11, Native l12, Native l22) {
   const __m512i lowPairs = indices(0, 8, 1, 9, 2, 10, 3, 11);
   const __m512i highPairs = indices(4, 12, 5, 13, 6, 14, 7, 15);
   const __m512i firstTwo = indices(0, 1, 8, 9, 2, 3, 10, 11);
   const __m512i lastTwo = indices(4, 5, 12, 13, 6, 7, 14, 15);
-  const __m512d upper0 = _mm512_permutex2var_pd(l11.v, lowPairs, l12.v);
-  const __m512d lower0 = _mm512_permutex2var_pd(l12.v, lowPairs, l22.v);
-  const __m512d upper1 = _mm512_permutex2var_pd(l11.v, highPairs, l12.v);
-  const __m512d lower1 = _mm512_permutex2var_pd(l12.v, highPairs, l22.v);
+  const __m512d upper0 = _mm512_permutex2var_pd(l11, lowPairs, l12);
+  const __m512d lower0 = _mm512_permutex2var_pd(l12, lowPairs, l22);
+  const __m512d upper1 = _mm512_permutex2var_pd(l11, highPairs, l12);
+  const __m512d lower1 = _mm512_permutex2var_pd(l12, highPairs, l22);
   _mm512_storeu_pd(blocks, _mm512_permutex2var_pd(upper0, firstTwo, lower0));
   _mm512_storeu_pd(blocks + 8, _mm512_permutex2var_pd(upper0, lastTwo, lower0));
   _mm512_storeu_pd(blocks + 16, _mm512_permutex2var_pd(upper1, firstTwo, lower1));
   _mm512_storeu_pd(blocks + 24, _mm512_permutex2var_pd(upper1, lastTwo, lower1));
 }
 
+#include "lane_pairs.h"
 #include "lane_math.h"
 
 bool stack(const double* input, double* output, uint64_t blockCount) {

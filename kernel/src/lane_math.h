@@ -16,7 +16,8 @@
 //   andBits, orBits     on the bit patterns
 //   addBits             64-bit integer add of the bit patterns
 //   shiftRight52        logical shift right of the bit patterns by 52
-//   anyLane(m)          whether m holds in some lane
+//   both                lane-wise and of two masks
+//   anyLane, allLanes   whether m holds in some lane, in every lane
 //   loadBlocks, storeBlocks, laneCount   blocks <-> lanes (see stackLanes)
 //
 // Everything below is additions, multiplications, divisions, square roots,
@@ -38,10 +39,11 @@
 //   ln x = s*(hfsq + R) + k*ln2lo - hfsq + f + k*ln2hi,
 // small terms first; k*ln2hi is exact (ln2hi has 32 significant bits and
 // |k| < 1100), ln2lo = ln 2 - ln2hi.
-// Error below one ulp (see the MPFR test).
+// Error below one ulp (see the MPFR test). logCore is the reduction and
+// approximation for positive normal finite x; logLanes adds the rest.
 // Special cases: ln(+-0) = -inf, ln(x < 0) = NaN, ln(+inf) = +inf,
 // ln(NaN) = NaN, ln 1 = +0.
-inline Vec logLanes(Vec x) {
+inline Vec logCore(Vec x, Vec bias) {
   const double ln2hi = 0.6931471803691238;      // 0x3FE62E42FEE00000
   const double ln2lo = 1.9082149292705877e-10;  // 0x3DEA39EF35793C76
   const double p0 = 0.666666666666667;          // 0x3FE5555555555558
@@ -54,10 +56,7 @@ inline Vec logLanes(Vec x) {
   const uint64_t cBits = 0x3FE6A09E667F3BCDu;
   const uint64_t oneBits = 0x3FF0000000000000u;
 
-  const Mask subnormal = x < 2.2250738585072014e-308;  // 0x0010000000000000
-  const Vec scaled = select(subnormal, x * 18014398509481984.0, x);  // 2^54
-  const Vec bias = select(subnormal, 1077.0, 1023.0);
-  const Vec u = addBits(scaled, splatBits(oneBits - cBits));
+  const Vec u = addBits(x, splatBits(oneBits - cBits));
   // 2^52 + the exponent field, then minus 2^52: an exact small integer.
   const Vec field = orBits(shiftRight52(u), splatBits(0x4330000000000000u));
   const Vec k = (field - 4503599627370496.0) - bias;
@@ -71,7 +70,19 @@ inline Vec logLanes(Vec x) {
   const Vec odd = z * (p0 + w * (p2 + w * (p4 + w * p6)));
   const Vec even = w * (p1 + w * (p3 + w * p5));
   const Vec r = odd + even;
-  Vec result = (((s * (hfsq + r) + k * ln2lo) - hfsq) + f) + k * ln2hi;
+  return (((s * (hfsq + r) + k * ln2lo) - hfsq) + f) + k * ln2hi;
+}
+
+// Whether every lane holds a positive normal finite double, for which
+// logCore(x, 1023) alone is ln x.
+inline bool allOrdinary(Vec x) {
+  return allLanes(both(x >= 2.2250738585072014e-308, x < splatBits(0x7FF0000000000000u)));
+}
+
+inline Vec logLanes(Vec x) {
+  const Mask subnormal = x < 2.2250738585072014e-308;  // 0x0010000000000000
+  const Vec scaled = select(subnormal, x * 18014398509481984.0, x);  // 2^54
+  Vec result = logCore(scaled, select(subnormal, 1077.0, 1023.0));
 
   const Vec inf = splatBits(0x7FF0000000000000u);
   result = select(x == 0.0, -inf, result);
@@ -181,8 +192,18 @@ inline void blockLogLanes(Vec a, Vec b, Vec d, Vec& l11, Vec& l12, Vec& l22) {
   const Vec r = sqrtLanes((b * 4.0) * b + delta * delta) * 0.5;
   const Vec sigma = select(delta >= 0.0, 1.0, -1.0);  // +-0 -> +1, NaN -> -1
   const Vec f = sigma * r;
-  const Vec g = logLanes(m + f);
-  const Vec h = logLanes(m - f);
+  const Vec upper = m + f, lower = m - f;
+  // Eigenvalues that are positive, normal and finite in every lane need
+  // none of the logarithm's special cases, and give no NaN below.
+  const bool ordinary = allOrdinary(upper) && allOrdinary(lower);
+  Vec g, h;
+  if (ordinary) {
+    g = logCore(upper, 1023.0);
+    h = logCore(lower, 1023.0);
+  } else {
+    g = logLanes(upper);
+    h = logLanes(lower);
+  }
 
   Vec theta = atanLanes((2.0 * b) / delta) * 0.5;
   theta = select(isNaN(theta), 0.0, theta);
@@ -193,6 +214,7 @@ inline void blockLogLanes(Vec a, Vec b, Vec d, Vec& l11, Vec& l12, Vec& l22) {
   l12 = -((s * c) * (h - g));
   l22 = (c * c) * h + (s * s) * g;
 
+  if (ordinary) return;
   // Which NaN an operation returns (sign, payload) depends on the CPU and
   // on the operand order a compiler picks for commutative operations; one
   // quiet NaN for every NaN result keeps even those bits the same.
@@ -208,21 +230,40 @@ inline bool anyAsymmetric(Vec m21, Vec m12) {
   return anyLane(absLanes(m12 - m21) > symmetryTolerance);
 }
 
-// The stack, laneCount blocks at a time. A group with a failing block and
-// the last blocks that fill no group go to the one-block path, which
-// stops at the failing block, so the result never depends on where a
-// block falls in a group.
+// One group of laneCount blocks, tested and transformed; false, with
+// nothing written, when a block fails the test.
+inline bool groupLanes(const double* input, double* output) {
+  Vec a, m21, b, d;
+  loadBlocks(input, a, m21, b, d);
+  if (anyAsymmetric(m21, b)) return false;
+  Vec l11, l12, l22;
+  blockLogLanes(a, b, d, l11, l12, l22);
+  storeBlocks(output, l11, l12, l22);
+  return true;
+}
+
+// The stack, laneCount blocks at a time. The last blocks that fill no group
+// are run as one group padded with identity blocks. A group in which a
+// block fails goes to the one-block path, which writes the blocks before
+// the failing one and stops there. Lanes never mix, so a block's result
+// does not depend on where it falls in a group.
 inline bool stackLanes(const double* input, double* output, uint64_t blockCount) {
   uint64_t k = 0;
   for (; blockCount - k >= laneCount; k += laneCount) {
-    Vec a, m21, b, d;
-    loadBlocks(input + 4 * k, a, m21, b, d);
-    if (anyAsymmetric(m21, b)) {
+    if (!groupLanes(input + 4 * k, output + 4 * k)) {
       return portable::stack(input + 4 * k, output + 4 * k, laneCount);
     }
-    Vec l11, l12, l22;
-    blockLogLanes(a, b, d, l11, l12, l22);
-    storeBlocks(output + 4 * k, l11, l12, l22);
   }
-  return portable::stack(input + 4 * k, output + 4 * k, blockCount - k);
+  const uint64_t rest = blockCount - k;
+  if (rest == 0) return true;
+  double padded[4 * laneCount];
+  for (uint64_t i = 0; i < 4 * laneCount; ++i) {
+    const bool diagonal = i % 4 == 0 || i % 4 == 3;
+    padded[i] = i < 4 * rest ? input[4 * k + i] : (diagonal ? 1.0 : 0.0);
+  }
+  if (!groupLanes(padded, padded)) {
+    return portable::stack(input + 4 * k, output + 4 * k, rest);
+  }
+  for (uint64_t i = 0; i < 4 * rest; ++i) output[4 * k + i] = padded[i];
+  return true;
 }

@@ -34,7 +34,9 @@ inline Vec orBits(Vec a, Vec b) { return fromBits(bitsOf(a) | bitsOf(b)); }
 inline Vec addBits(Vec a, Vec b) { return fromBits(bitsOf(a) + bitsOf(b)); }
 inline Vec shiftRight52(Vec a) { return fromBits(bitsOf(a) >> 52); }
 inline Vec absLanes(Vec x) { return fromBits(bitsOf(x) & 0x7FFFFFFFFFFFFFFFu); }
+inline Mask both(Mask a, Mask b) { return a && b; }
 inline bool anyLane(Mask m) { return m; }
+inline bool allLanes(Mask m) { return m; }
 
 // The square root instruction itself, never a library call (which a build
 // with errno-setting math would otherwise emit for negative inputs).

@@ -1,4 +1,5 @@
-// The SSE2 path: two blocks per instruction, the x86-64 baseline.
+// The SSE2 path: four blocks at a time in two registers of two, the x86-64
+// baseline.
 #include "kernel_internal.h"
 
 #if VELQUIN_X86
@@ -15,49 +16,44 @@
 namespace velquin {
 namespace sse2 {
 
-struct Vec {
-  __m128d v;
-  Vec() = default;
-  Vec(__m128d x) : v(x) {}
-  Vec(double c) : v(_mm_set1_pd(c)) {}
-};
-struct Mask {
-  __m128d v;  // all ones in a lane that holds
-};
-constexpr uint64_t laneCount = 2;
+using Native = __m128d;
+using NativeMask = __m128d;  // all ones in a lane that holds
+constexpr uint64_t nativeLanes = 2;
 
-inline Vec operator+(Vec a, Vec b) { return _mm_add_pd(a.v, b.v); }
-inline Vec operator-(Vec a, Vec b) { return _mm_sub_pd(a.v, b.v); }
-inline Vec operator*(Vec a, Vec b) { return _mm_mul_pd(a.v, b.v); }
-inline Vec operator/(Vec a, Vec b) { return _mm_div_pd(a.v, b.v); }
-inline Vec operator-(Vec a) { return _mm_xor_pd(a.v, _mm_set1_pd(-0.0)); }
-inline Mask operator<(Vec a, Vec b) { return {_mm_cmplt_pd(a.v, b.v)}; }
-inline Mask operator<=(Vec a, Vec b) { return {_mm_cmple_pd(a.v, b.v)}; }
-inline Mask operator>(Vec a, Vec b) { return {_mm_cmpgt_pd(a.v, b.v)}; }
-inline Mask operator>=(Vec a, Vec b) { return {_mm_cmpge_pd(a.v, b.v)}; }
-inline Mask operator==(Vec a, Vec b) { return {_mm_cmpeq_pd(a.v, b.v)}; }
-inline Mask isNaN(Vec x) { return {_mm_cmpunord_pd(x.v, x.v)}; }
-inline Mask either(Mask a, Mask b) { return {_mm_or_pd(a.v, b.v)}; }
-inline Vec select(Mask m, Vec ifTrue, Vec ifFalse) {
-  return _mm_or_pd(_mm_and_pd(m.v, ifTrue.v), _mm_andnot_pd(m.v, ifFalse.v));
-}
-inline Vec sqrtLanes(Vec x) { return _mm_sqrt_pd(x.v); }
-inline Vec splatBits(uint64_t u) {
+inline Native nativeSplat(double c) { return _mm_set1_pd(c); }
+inline Native nativeSplatBits(uint64_t u) {
   return _mm_castsi128_pd(_mm_set1_epi64x(static_cast<long long>(u)));
 }
-inline Vec absLanes(Vec x) { return _mm_andnot_pd(_mm_set1_pd(-0.0), x.v); }
-inline Vec andBits(Vec a, Vec b) { return _mm_and_pd(a.v, b.v); }
-inline Vec orBits(Vec a, Vec b) { return _mm_or_pd(a.v, b.v); }
-inline Vec addBits(Vec a, Vec b) {
-  return _mm_castsi128_pd(_mm_add_epi64(_mm_castpd_si128(a.v), _mm_castpd_si128(b.v)));
+inline Native nativeAdd(Native a, Native b) { return _mm_add_pd(a, b); }
+inline Native nativeSub(Native a, Native b) { return _mm_sub_pd(a, b); }
+inline Native nativeMul(Native a, Native b) { return _mm_mul_pd(a, b); }
+inline Native nativeDiv(Native a, Native b) { return _mm_div_pd(a, b); }
+inline Native nativeSqrt(Native a) { return _mm_sqrt_pd(a); }
+inline Native nativeNeg(Native a) { return _mm_xor_pd(a, _mm_set1_pd(-0.0)); }
+inline Native nativeAbs(Native a) { return _mm_andnot_pd(_mm_set1_pd(-0.0), a); }
+inline Native nativeAnd(Native a, Native b) { return _mm_and_pd(a, b); }
+inline Native nativeOr(Native a, Native b) { return _mm_or_pd(a, b); }
+inline Native nativeAddBits(Native a, Native b) {
+  return _mm_castsi128_pd(_mm_add_epi64(_mm_castpd_si128(a), _mm_castpd_si128(b)));
 }
-inline Vec shiftRight52(Vec a) {
-  return _mm_castsi128_pd(_mm_srli_epi64(_mm_castpd_si128(a.v), 52));
+inline Native nativeShiftRight52(Native a) {
+  return _mm_castsi128_pd(_mm_srli_epi64(_mm_castpd_si128(a), 52));
 }
-inline bool anyLane(Mask m) { return _mm_movemask_pd(m.v) != 0; }
+inline NativeMask nativeLess(Native a, Native b) { return _mm_cmplt_pd(a, b); }
+inline NativeMask nativeLessEqual(Native a, Native b) { return _mm_cmple_pd(a, b); }
+inline NativeMask nativeEqual(Native a, Native b) { return _mm_cmpeq_pd(a, b); }
+inline NativeMask nativeUnordered(Native a) { return _mm_cmpunord_pd(a, a); }
+inline NativeMask nativeMaskOr(NativeMask a, NativeMask b) { return _mm_or_pd(a, b); }
+inline Native nativeSelect(NativeMask m, Native ifTrue, Native ifFalse) {
+  return _mm_or_pd(_mm_and_pd(m, ifTrue), _mm_andnot_pd(m, ifFalse));
+}
+inline NativeMask nativeMaskAnd(NativeMask a, NativeMask b) { return _mm_and_pd(a, b); }
+inline bool nativeAll(NativeMask m) { return _mm_movemask_pd(m) == 0x3; }
+inline bool nativeAny(NativeMask m) { return _mm_movemask_pd(m) != 0; }
 
 // Two blocks: the low halves hold (M11, M21), the high (M12, M22).
-inline void loadBlocks(const double* blocks, Vec& a, Vec& m21, Vec& b, Vec& d) {
+inline void nativeLoadBlocks(const double* blocks, Native& a, Native& m21, Native& b,
+                             Native& d) {
   const __m128d low0 = _mm_loadu_pd(blocks), high0 = _mm_loadu_pd(blocks + 2);
   const __m128d low1 = _mm_loadu_pd(blocks + 4), high1 = _mm_loadu_pd(blocks + 6);
   a = _mm_unpacklo_pd(low0, low1);
@@ -66,13 +62,14 @@ inline void loadBlocks(const double* blocks, Vec& a, Vec& m21, Vec& b, Vec& d) {
   d = _mm_unpackhi_pd(high0, high1);
 }
 
-inline void storeBlocks(double* blocks, Vec l11, Vec l12, Vec l22) {
-  _mm_storeu_pd(blocks, _mm_unpacklo_pd(l11.v, l12.v));
-  _mm_storeu_pd(blocks + 2, _mm_unpacklo_pd(l12.v, l22.v));
-  _mm_storeu_pd(blocks + 4, _mm_unpackhi_pd(l11.v, l12.v));
-  _mm_storeu_pd(blocks + 6, _mm_unpackhi_pd(l12.v, l22.v));
+inline void nativeStoreBlocks(double* blocks, Native l11, Native l12, Native l22) {
+  _mm_storeu_pd(blocks, _mm_unpacklo_pd(l11, l12));
+  _mm_storeu_pd(blocks + 2, _mm_unpacklo_pd(l12, l22));
+  _mm_storeu_pd(blocks + 4, _mm_unpackhi_pd(l11, l12));
+  _mm_storeu_pd(blocks + 6, _mm_unpackhi_pd(l12, l22));
 }
 
+#include "lane_pairs.h"
 #include "lane_math.h"
 
 bool stack(const double* input, double* output, uint64_t blockCount) {
