@@ -58,7 +58,7 @@ void cpuidOf(unsigned leaf, unsigned registers[4]) {
   for (int i = 0; i < 4; ++i) registers[i] = static_cast<unsigned>(values[i]);
 #else
   registers[0] = registers[1] = registers[2] = registers[3] = 0;
-  if (leaf > __get_cpuid_max(0, nullptr)) return;
+  if (leaf > static_cast<unsigned>(__get_cpuid_max(0, nullptr))) return;
   __cpuid_count(leaf, 0, registers[0], registers[1], registers[2], registers[3]);
 #endif
 }
