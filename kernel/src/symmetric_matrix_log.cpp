@@ -45,20 +45,15 @@ struct CpuFeatures {
   bool sse2, avx2, avx512f;
 };
 
-// CPUID leaf (and subleaf) into registers eax, ebx, ecx, edx; zeros when
-// the leaf is beyond the highest one the CPU reports.
+// CPUID leaf (subleaf 0) into registers eax, ebx, ecx, edx. Under a
+// hypervisor each CPUID traps and costs microseconds, so as few as needed
+// are asked.
 void cpuidOf(unsigned leaf, unsigned registers[4]) {
 #if defined(_MSC_VER) && !defined(__clang__)
   int values[4];
-  __cpuid(values, 0);
-  const unsigned highest = static_cast<unsigned>(values[0]);
-  registers[0] = registers[1] = registers[2] = registers[3] = 0;
-  if (leaf > highest) return;
   __cpuidex(values, static_cast<int>(leaf), 0);
   for (int i = 0; i < 4; ++i) registers[i] = static_cast<unsigned>(values[i]);
 #else
-  registers[0] = registers[1] = registers[2] = registers[3] = 0;
-  if (leaf > static_cast<unsigned>(__get_cpuid_max(0, nullptr))) return;
   __cpuid_count(leaf, 0, registers[0], registers[1], registers[2], registers[3]);
 #endif
 }
@@ -76,17 +71,20 @@ uint64_t enabledStates() {
 }
 
 CpuFeatures cpuFeatures() {
-  unsigned leaf1[4], leaf7[4];
-  cpuidOf(1, leaf1);
-  cpuidOf(7, leaf7);
-  const bool osxsave = (leaf1[2] >> 27) & 1u;
-  const uint64_t states = osxsave ? enabledStates() : 0;
-  const bool ymm = (states & 0x6u) == 0x6u;     // XMM and YMM upper halves
-  const bool zmm = (states & 0xE6u) == 0xE6u;   // and opmask, ZMM 0-15 upper, ZMM 16-31
-  CpuFeatures features;
+  CpuFeatures features{false, false, false};
+  unsigned leaf1[4];
+  cpuidOf(1, leaf1);  // every x86-64 CPU has leaf 1
   features.sse2 = (leaf1[3] >> 26) & 1u;
-  features.avx2 = ymm && ((leaf1[2] >> 28) & 1u) && ((leaf7[1] >> 5) & 1u);
-  features.avx512f = zmm && ((leaf1[2] >> 28) & 1u) && ((leaf7[1] >> 16) & 1u);
+  const bool osxsave = (leaf1[2] >> 27) & 1u, avx = (leaf1[2] >> 28) & 1u;
+  if (!osxsave || !avx) return features;
+  const uint64_t states = enabledStates();
+  if ((states & 0x6u) != 0x6u) return features;  // XMM and YMM upper halves
+  // XSAVE implies CPUID leaf 0xD, so leaf 7 exists too.
+  unsigned leaf7[4];
+  cpuidOf(7, leaf7);
+  features.avx2 = (leaf7[1] >> 5) & 1u;
+  // And the opmask registers, upper halves of ZMM 0-15, ZMM 16-31.
+  features.avx512f = (states & 0xE6u) == 0xE6u && ((leaf7[1] >> 16) & 1u);
   return features;
 }
 
