@@ -100,7 +100,8 @@ inline Vec logLanes(Vec x) {
 //   [39/16, inf]   t = -1/|x|,                 atan = pi/2 + atan t
 // with one division in every lane (the first divides by 1), so |t| < 7/16.
 // Approximation: atan t = t - t*S, S = z*P(z), z = t^2 <= 0.1914, P of
-// degree 11 (error of the function 2^-57.8); the fixed point's value is
+// degree 11 (error of the function 2^-57.8), by Estrin's scheme; the fixed
+// point's value is
 // hi + lo, added as hi - ((t*S - lo) - t).
 // Error below one ulp (see the MPFR test).
 // Special cases: the sign is copied from x (atan -0 = -0), atan(+-inf) =
@@ -139,11 +140,15 @@ inline Vec atanLanes(Vec x) {
                  select(r2, oneLo, select(r1, halfLo, 0.0))));
 
   const Vec t = num / den;
+  // P by Estrin's scheme: pairs, then pairs of pairs, so the chain after
+  // the division is four products deep instead of eleven.
   const Vec z = t * t;
-  const Vec w = z * z;
-  const Vec odd = z * (p0 + w * (p2 + w * (p4 + w * (p6 + w * (p8 + w * p10)))));
-  const Vec even = w * (p1 + w * (p3 + w * (p5 + w * (p7 + w * (p9 + w * p11)))));
-  const Vec magnitude = hi - ((t * (odd + even) - lo) - t);
+  const Vec z2 = z * z, z4 = z2 * z2, z8 = z4 * z4;
+  const Vec pairs01 = (p0 + p1 * z) + (p2 + p3 * z) * z2;
+  const Vec pairs45 = (p4 + p5 * z) + (p6 + p7 * z) * z2;
+  const Vec pairs89 = (p8 + p9 * z) + (p10 + p11 * z) * z2;
+  const Vec sum = z * ((pairs01 + pairs45 * z4) + pairs89 * z8);
+  const Vec magnitude = hi - ((t * sum - lo) - t);
 
   const Vec result = orBits(magnitude, andBits(x, splatBits(0x8000000000000000u)));
   return select(isNaN(x), x, result);
@@ -173,12 +178,13 @@ inline void sinCosLanes(Vec t, Vec& sine, Vec& cosine) {
   const double c4 = 2.0876145222392162e-09;   // 0x3E21EEB67F809CCE
   const double c5 = -1.1382564629702559e-11;  // 0xBDA907D07140CF4F
 
+  // Both polynomials by Estrin's scheme, for a short chain of products.
   const Vec z = t * t;
-  const Vec w = z * z;
-  const Vec sinPoly = (s0 + z * (s1 + z * s2)) + (w * z) * (s3 + z * (s4 + z * (s5 + z * s6)));
+  const Vec w = z * z, w2 = w * w;
+  const Vec sinPoly = ((s0 + s1 * z) + (s2 + s3 * z) * w) + ((s4 + s5 * z) + s6 * w) * w2;
   sine = select(t == 0.0, t, t + (z * t) * sinPoly);
 
-  const Vec cosPoly = (c0 + z * (c1 + z * c2)) + (w * z) * (c3 + z * (c4 + z * c5));
+  const Vec cosPoly = ((c0 + c1 * z) + (c2 + c3 * z) * w) + (c4 + c5 * z) * w2;
   const Vec halfZ = 0.5 * z;
   const Vec oneLessHalfZ = 1.0 - halfZ;
   cosine = oneLessHalfZ + (((1.0 - oneLessHalfZ) - halfZ) + w * cosPoly);
