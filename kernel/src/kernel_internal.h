@@ -21,6 +21,17 @@
 #define VELQUIN_X86 0
 #endif
 
+
+// The lane operations and functions are small pieces of one loop body:
+// always inlined, so no group of lanes passes through memory.
+#if defined(__GNUC__) || defined(__clang__)
+#define VELQUIN_LANES inline __attribute__((always_inline))
+#elif defined(_MSC_VER)
+#define VELQUIN_LANES __forceinline
+#else
+#define VELQUIN_LANES inline
+#endif
+
 namespace velquin {
 
 // Each path's stack operation, with the contract of symmetricMatrixLogStack.

@@ -43,7 +43,7 @@
 // approximation for positive normal finite x; logLanes adds the rest.
 // Special cases: ln(+-0) = -inf, ln(x < 0) = NaN, ln(+inf) = +inf,
 // ln(NaN) = NaN, ln 1 = +0.
-inline Vec logCore(Vec x, Vec bias) {
+VELQUIN_LANES Vec logCore(Vec x, Vec bias) {
   const double ln2hi = 0.6931471803691238;      // 0x3FE62E42FEE00000
   const double ln2lo = 1.9082149292705877e-10;  // 0x3DEA39EF35793C76
   const double p0 = 0.666666666666667;          // 0x3FE5555555555558
@@ -57,9 +57,9 @@ inline Vec logCore(Vec x, Vec bias) {
   const uint64_t oneBits = 0x3FF0000000000000u;
 
   const Vec u = addBits(x, splatBits(oneBits - cBits));
-  // 2^52 + the exponent field, then minus 2^52: an exact small integer.
+  // 2^52 + the exponent field, minus 2^52 + bias: an exact small integer.
   const Vec field = orBits(shiftRight52(u), splatBits(0x4330000000000000u));
-  const Vec k = (field - 4503599627370496.0) - bias;
+  const Vec k = field - bias;
   const Vec y = addBits(andBits(u, splatBits(0x000FFFFFFFFFFFFFu)), splatBits(cBits));
 
   const Vec f = y - 1.0;
@@ -73,16 +73,21 @@ inline Vec logCore(Vec x, Vec bias) {
   return (((s * (hfsq + r) + k * ln2lo) - hfsq) + f) + k * ln2hi;
 }
 
+// 2^52 + 1023 and 2^52 + 1077, logCore's bias for normal and for scaled
+// subnormal x.
+constexpr double normalBias = 4503599627371519.0;
+constexpr double subnormalBias = 4503599627371573.0;
+
 // Whether every lane holds a positive normal finite double, for which
-// logCore(x, 1023) alone is ln x.
-inline bool allOrdinary(Vec x) {
+// logCore(x, normalBias) alone is ln x.
+VELQUIN_LANES bool allOrdinary(Vec x) {
   return allLanes(both(x >= 2.2250738585072014e-308, x < splatBits(0x7FF0000000000000u)));
 }
 
-inline Vec logLanes(Vec x) {
+VELQUIN_LANES Vec logLanes(Vec x) {
   const Mask subnormal = x < 2.2250738585072014e-308;  // 0x0010000000000000
   const Vec scaled = select(subnormal, x * 18014398509481984.0, x);  // 2^54
-  Vec result = logCore(scaled, select(subnormal, 1077.0, 1023.0));
+  Vec result = logCore(scaled, select(subnormal, subnormalBias, normalBias));
 
   const Vec inf = splatBits(0x7FF0000000000000u);
   result = select(x == 0.0, -inf, result);
@@ -105,8 +110,8 @@ inline Vec logLanes(Vec x) {
 // hi + lo, added as hi - ((t*S - lo) - t).
 // Error below one ulp (see the MPFR test).
 // Special cases: the sign is copied from x (atan -0 = -0), atan(+-inf) =
-// +-pi/2 (t = -0), atan NaN = NaN.
-inline Vec atanLanes(Vec x) {
+// +-pi/2 (t = -0), atan NaN = NaN (of either sign).
+VELQUIN_LANES Vec atanLanes(Vec x) {
   const double p0 = 0.3333333333333333;     // 0x3FD5555555555555
   const double p1 = -0.19999999999999424;   // 0xBFC99999999998CA
   const double p2 = 0.14285714285569598;    // 0x3FC24924924858F1
@@ -150,8 +155,8 @@ inline Vec atanLanes(Vec x) {
   const Vec sum = z * ((pairs01 + pairs45 * z4) + pairs89 * z8);
   const Vec magnitude = hi - ((t * sum - lo) - t);
 
-  const Vec result = orBits(magnitude, andBits(x, splatBits(0x8000000000000000u)));
-  return select(isNaN(x), x, result);
+  // A NaN x took the first interval and made t and the sum NaN.
+  return orBits(magnitude, andBits(x, splatBits(0x8000000000000000u)));
 }
 
 // sin t and cos t for t in [-pi/4, pi/4] (no reduction; the kernel's angle
@@ -163,7 +168,7 @@ inline Vec atanLanes(Vec x) {
 // w + (((1 - w) - z/2) + z^2*Q) with w = 1 - z/2, so the rounding error of
 // w is put back.
 // Both errors below one ulp (see the MPFR test).
-inline void sinCosLanes(Vec t, Vec& sine, Vec& cosine) {
+VELQUIN_LANES void sinCosLanes(Vec t, Vec& sine, Vec& cosine) {
   const double s0 = -0.16666666666666666;     // 0xBFC5555555555555
   const double s1 = 0.008333333333333331;     // 0x3F81111111111110
   const double s2 = -0.00019841269841265027;  // 0xBF2A01A01A01992A
@@ -192,7 +197,7 @@ inline void sinCosLanes(Vec t, Vec& sine, Vec& cosine) {
 
 // The logarithm of lanes of blocks [a b; b d], in the fixed order and
 // grouping of the closed form (see symmetric_matrix_log.cpp).
-inline void blockLogLanes(Vec a, Vec b, Vec d, Vec& l11, Vec& l12, Vec& l22) {
+VELQUIN_LANES void blockLogLanes(Vec a, Vec b, Vec d, Vec& l11, Vec& l12, Vec& l22) {
   const Vec m = (a + d) * 0.5;
   const Vec delta = a - d;
   const Vec r = sqrtLanes((b * 4.0) * b + delta * delta) * 0.5;
@@ -204,8 +209,8 @@ inline void blockLogLanes(Vec a, Vec b, Vec d, Vec& l11, Vec& l12, Vec& l22) {
   const bool ordinary = allOrdinary(upper) && allOrdinary(lower);
   Vec g, h;
   if (ordinary) {
-    g = logCore(upper, 1023.0);
-    h = logCore(lower, 1023.0);
+    g = logCore(upper, normalBias);
+    h = logCore(lower, normalBias);
   } else {
     g = logLanes(upper);
     h = logLanes(lower);
@@ -232,13 +237,13 @@ inline void blockLogLanes(Vec a, Vec b, Vec d, Vec& l11, Vec& l12, Vec& l22) {
 
 // Whether any lane of a block fails the symmetry test |M12 - M21| > tol.
 // Strict, and false for NaN.
-inline bool anyAsymmetric(Vec m21, Vec m12) {
+VELQUIN_LANES bool anyAsymmetric(Vec m21, Vec m12) {
   return anyLane(absLanes(m12 - m21) > symmetryTolerance);
 }
 
 // One group of laneCount blocks, tested and transformed; false, with
 // nothing written, when a block fails the test.
-inline bool groupLanes(const double* input, double* output) {
+VELQUIN_LANES bool groupLanes(const double* input, double* output) {
   Vec a, m21, b, d;
   loadBlocks(input, a, m21, b, d);
   if (anyAsymmetric(m21, b)) return false;
@@ -253,7 +258,7 @@ inline bool groupLanes(const double* input, double* output) {
 // block fails goes to the one-block path, which writes the blocks before
 // the failing one and stops there. Lanes never mix, so a block's result
 // does not depend on where it falls in a group.
-inline bool stackLanes(const double* input, double* output, uint64_t blockCount) {
+VELQUIN_LANES bool stackLanes(const double* input, double* output, uint64_t blockCount) {
   uint64_t k = 0;
   for (; blockCount - k >= laneCount; k += laneCount) {
     if (!groupLanes(input + 4 * k, output + 4 * k)) {

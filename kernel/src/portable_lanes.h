@@ -7,33 +7,33 @@ using Vec = double;
 using Mask = bool;
 constexpr uint64_t laneCount = 1;
 
-inline uint64_t bitsOf(double x) {
+VELQUIN_LANES uint64_t bitsOf(double x) {
   union { double d; uint64_t u; } pun;
   pun.d = x;
   return pun.u;
 }
-inline double fromBits(uint64_t u) {
+VELQUIN_LANES double fromBits(uint64_t u) {
   union { uint64_t u; double d; } pun;
   pun.u = u;
   return pun.d;
 }
 
-inline Mask isNaN(Vec x) { return x != x; }
-inline Mask either(Mask a, Mask b) { return a || b; }
-inline Vec select(Mask m, Vec ifTrue, Vec ifFalse) { return m ? ifTrue : ifFalse; }
-inline Vec splatBits(uint64_t u) { return fromBits(u); }
-inline Vec andBits(Vec a, Vec b) { return fromBits(bitsOf(a) & bitsOf(b)); }
-inline Vec orBits(Vec a, Vec b) { return fromBits(bitsOf(a) | bitsOf(b)); }
-inline Vec addBits(Vec a, Vec b) { return fromBits(bitsOf(a) + bitsOf(b)); }
-inline Vec shiftRight52(Vec a) { return fromBits(bitsOf(a) >> 52); }
-inline Vec absLanes(Vec x) { return fromBits(bitsOf(x) & 0x7FFFFFFFFFFFFFFFu); }
-inline Mask both(Mask a, Mask b) { return a && b; }
-inline bool anyLane(Mask m) { return m; }
-inline bool allLanes(Mask m) { return m; }
+VELQUIN_LANES Mask isNaN(Vec x) { return x != x; }
+VELQUIN_LANES Mask either(Mask a, Mask b) { return a || b; }
+VELQUIN_LANES Vec select(Mask m, Vec ifTrue, Vec ifFalse) { return m ? ifTrue : ifFalse; }
+VELQUIN_LANES Vec splatBits(uint64_t u) { return fromBits(u); }
+VELQUIN_LANES Vec andBits(Vec a, Vec b) { return fromBits(bitsOf(a) & bitsOf(b)); }
+VELQUIN_LANES Vec orBits(Vec a, Vec b) { return fromBits(bitsOf(a) | bitsOf(b)); }
+VELQUIN_LANES Vec addBits(Vec a, Vec b) { return fromBits(bitsOf(a) + bitsOf(b)); }
+VELQUIN_LANES Vec shiftRight52(Vec a) { return fromBits(bitsOf(a) >> 52); }
+VELQUIN_LANES Vec absLanes(Vec x) { return fromBits(bitsOf(x) & 0x7FFFFFFFFFFFFFFFu); }
+VELQUIN_LANES Mask both(Mask a, Mask b) { return a && b; }
+VELQUIN_LANES bool anyLane(Mask m) { return m; }
+VELQUIN_LANES bool allLanes(Mask m) { return m; }
 
 // The square root instruction itself, never a library call (which a build
 // with errno-setting math would otherwise emit for negative inputs).
-inline Vec sqrtLanes(Vec x) {
+VELQUIN_LANES Vec sqrtLanes(Vec x) {
 #if VELQUIN_X86
   return _mm_cvtsd_f64(_mm_sqrt_sd(_mm_setzero_pd(), _mm_set_sd(x)));
 #elif (defined(__GNUC__) || defined(__clang__)) && defined(__aarch64__)
@@ -47,14 +47,14 @@ inline Vec sqrtLanes(Vec x) {
 #endif
 }
 
-inline void loadBlocks(const double* block, Vec& a, Vec& m21, Vec& b, Vec& d) {
+VELQUIN_LANES void loadBlocks(const double* block, Vec& a, Vec& m21, Vec& b, Vec& d) {
   a = block[0];
   m21 = block[1];
   b = block[2];
   d = block[3];
 }
 
-inline void storeBlocks(double* block, Vec l11, Vec l12, Vec l22) {
+VELQUIN_LANES void storeBlocks(double* block, Vec l11, Vec l12, Vec l22) {
   block[0] = l11;
   block[1] = l12;
   block[2] = l12;

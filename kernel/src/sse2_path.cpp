@@ -20,39 +20,39 @@ using Native = __m128d;
 using NativeMask = __m128d;  // all ones in a lane that holds
 constexpr uint64_t nativeLanes = 2;
 
-inline Native nativeSplat(double c) { return _mm_set1_pd(c); }
-inline Native nativeSplatBits(uint64_t u) {
+VELQUIN_LANES Native nativeSplat(double c) { return _mm_set1_pd(c); }
+VELQUIN_LANES Native nativeSplatBits(uint64_t u) {
   return _mm_castsi128_pd(_mm_set1_epi64x(static_cast<long long>(u)));
 }
-inline Native nativeAdd(Native a, Native b) { return _mm_add_pd(a, b); }
-inline Native nativeSub(Native a, Native b) { return _mm_sub_pd(a, b); }
-inline Native nativeMul(Native a, Native b) { return _mm_mul_pd(a, b); }
-inline Native nativeDiv(Native a, Native b) { return _mm_div_pd(a, b); }
-inline Native nativeSqrt(Native a) { return _mm_sqrt_pd(a); }
-inline Native nativeNeg(Native a) { return _mm_xor_pd(a, _mm_set1_pd(-0.0)); }
-inline Native nativeAbs(Native a) { return _mm_andnot_pd(_mm_set1_pd(-0.0), a); }
-inline Native nativeAnd(Native a, Native b) { return _mm_and_pd(a, b); }
-inline Native nativeOr(Native a, Native b) { return _mm_or_pd(a, b); }
-inline Native nativeAddBits(Native a, Native b) {
+VELQUIN_LANES Native nativeAdd(Native a, Native b) { return _mm_add_pd(a, b); }
+VELQUIN_LANES Native nativeSub(Native a, Native b) { return _mm_sub_pd(a, b); }
+VELQUIN_LANES Native nativeMul(Native a, Native b) { return _mm_mul_pd(a, b); }
+VELQUIN_LANES Native nativeDiv(Native a, Native b) { return _mm_div_pd(a, b); }
+VELQUIN_LANES Native nativeSqrt(Native a) { return _mm_sqrt_pd(a); }
+VELQUIN_LANES Native nativeNeg(Native a) { return _mm_xor_pd(a, _mm_set1_pd(-0.0)); }
+VELQUIN_LANES Native nativeAbs(Native a) { return _mm_andnot_pd(_mm_set1_pd(-0.0), a); }
+VELQUIN_LANES Native nativeAnd(Native a, Native b) { return _mm_and_pd(a, b); }
+VELQUIN_LANES Native nativeOr(Native a, Native b) { return _mm_or_pd(a, b); }
+VELQUIN_LANES Native nativeAddBits(Native a, Native b) {
   return _mm_castsi128_pd(_mm_add_epi64(_mm_castpd_si128(a), _mm_castpd_si128(b)));
 }
-inline Native nativeShiftRight52(Native a) {
+VELQUIN_LANES Native nativeShiftRight52(Native a) {
   return _mm_castsi128_pd(_mm_srli_epi64(_mm_castpd_si128(a), 52));
 }
-inline NativeMask nativeLess(Native a, Native b) { return _mm_cmplt_pd(a, b); }
-inline NativeMask nativeLessEqual(Native a, Native b) { return _mm_cmple_pd(a, b); }
-inline NativeMask nativeEqual(Native a, Native b) { return _mm_cmpeq_pd(a, b); }
-inline NativeMask nativeUnordered(Native a) { return _mm_cmpunord_pd(a, a); }
-inline NativeMask nativeMaskOr(NativeMask a, NativeMask b) { return _mm_or_pd(a, b); }
-inline Native nativeSelect(NativeMask m, Native ifTrue, Native ifFalse) {
+VELQUIN_LANES NativeMask nativeLess(Native a, Native b) { return _mm_cmplt_pd(a, b); }
+VELQUIN_LANES NativeMask nativeLessEqual(Native a, Native b) { return _mm_cmple_pd(a, b); }
+VELQUIN_LANES NativeMask nativeEqual(Native a, Native b) { return _mm_cmpeq_pd(a, b); }
+VELQUIN_LANES NativeMask nativeUnordered(Native a) { return _mm_cmpunord_pd(a, a); }
+VELQUIN_LANES NativeMask nativeMaskOr(NativeMask a, NativeMask b) { return _mm_or_pd(a, b); }
+VELQUIN_LANES Native nativeSelect(NativeMask m, Native ifTrue, Native ifFalse) {
   return _mm_or_pd(_mm_and_pd(m, ifTrue), _mm_andnot_pd(m, ifFalse));
 }
-inline NativeMask nativeMaskAnd(NativeMask a, NativeMask b) { return _mm_and_pd(a, b); }
-inline bool nativeAll(NativeMask m) { return _mm_movemask_pd(m) == 0x3; }
-inline bool nativeAny(NativeMask m) { return _mm_movemask_pd(m) != 0; }
+VELQUIN_LANES NativeMask nativeMaskAnd(NativeMask a, NativeMask b) { return _mm_and_pd(a, b); }
+VELQUIN_LANES bool nativeAll(NativeMask m) { return _mm_movemask_pd(m) == 0x3; }
+VELQUIN_LANES bool nativeAny(NativeMask m) { return _mm_movemask_pd(m) != 0; }
 
 // Two blocks: the low halves hold (M11, M21), the high (M12, M22).
-inline void nativeLoadBlocks(const double* blocks, Native& a, Native& m21, Native& b,
+VELQUIN_LANES void nativeLoadBlocks(const double* blocks, Native& a, Native& m21, Native& b,
                              Native& d) {
   const __m128d low0 = _mm_loadu_pd(blocks), high0 = _mm_loadu_pd(blocks + 2);
   const __m128d low1 = _mm_loadu_pd(blocks + 4), high1 = _mm_loadu_pd(blocks + 6);
@@ -62,7 +62,7 @@ inline void nativeLoadBlocks(const double* blocks, Native& a, Native& m21, Nativ
   d = _mm_unpackhi_pd(high0, high1);
 }
 
-inline void nativeStoreBlocks(double* blocks, Native l11, Native l12, Native l22) {
+VELQUIN_LANES void nativeStoreBlocks(double* blocks, Native l11, Native l12, Native l22) {
   _mm_storeu_pd(blocks, _mm_unpacklo_pd(l11, l12));
   _mm_storeu_pd(blocks + 2, _mm_unpacklo_pd(l12, l22));
   _mm_storeu_pd(blocks + 4, _mm_unpackhi_pd(l11, l12));
