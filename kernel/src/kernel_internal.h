@@ -7,10 +7,13 @@
 
 #include "velquin/symmetric_matrix_log.h"
 
-// No contraction into fused multiply-add: the build flags say so for GCC;
-// Clang and MSVC are told here as well, for builds with other flags (mex).
+// No contraction into fused multiply-add, also where the build's flags
+// allow it (mex compiles with the compiler's defaults): GCC contracts even
+// intrinsics, and AVX-512F has fused multiply-add instructions of its own.
 #if defined(__clang__)
 #pragma STDC FP_CONTRACT OFF
+#elif defined(__GNUC__)
+#pragma GCC optimize("fp-contract=off")
 #elif defined(_MSC_VER)
 #pragma fp_contract(off)
 #endif
