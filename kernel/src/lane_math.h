@@ -97,12 +97,13 @@ VELQUIN_LANES Vec logLanes(Vec x) {
 
 // atan x for every double.
 //
-// Reduction on |x|, by the interval it lies in (fixed points 1/2, 1, 3/2):
-//   [0, 7/16)      t = |x|
-//   [7/16, 11/16)  t = (2|x| - 1)/(2 + |x|),   atan = atan(1/2) + atan t
-//   [11/16, 19/16) t = (|x| - 1)/(|x| + 1),    atan = atan(1) + atan t
-//   [19/16, 39/16) t = (|x| - 3/2)/(1 + 3/2|x|), atan = atan(3/2) + atan t
-//   [39/16, inf]   t = -1/|x|,                 atan = pi/2 + atan t
+// Reduction on |x|, by the interval it lies in, to t = (|x| - c)/(1 + c|x|)
+// around a fixed point c, where |x| - c is exact (Sterbenz):
+//   [0, 7/16)      c = 0,   t = |x|
+//   [7/16, 11/16)  c = 1/2, atan = atan(1/2) + atan t
+//   [11/16, 19/16) c = 1,   atan = atan(1) + atan t
+//   [19/16, 39/16) c = 3/2, atan = atan(3/2) + atan t
+//   [39/16, inf]   t = -1/|x|, atan = pi/2 + atan t
 // with one division in every lane (the first divides by 1), so |t| < 7/16.
 // Approximation: atan t = t - t*S, S = z*P(z), z = t^2 <= 0.1914, P of
 // degree 11 (error of the function 2^-57.8), by Estrin's scheme; the fixed
@@ -135,10 +136,10 @@ VELQUIN_LANES Vec atanLanes(Vec x) {
 
   const Vec ax = absLanes(x);
   const Mask r1 = ax >= 0.4375, r2 = ax >= 0.6875, r3 = ax >= 1.1875, r4 = ax >= 2.4375;
-  const Vec num = select(r4, -1.0, select(r3, ax - 1.5,
-                  select(r2, ax - 1.0, select(r1, 2.0 * ax - 1.0, ax))));
-  const Vec den = select(r4, ax, select(r3, 1.0 + 1.5 * ax,
-                  select(r2, ax + 1.0, select(r1, 2.0 + ax, 1.0))));
+  // t = (|x| - c)/(1 + c|x|) for the fixed point c (c = 0 gives |x| / 1).
+  const Vec c = select(r3, 1.5, select(r2, 1.0, select(r1, 0.5, 0.0)));
+  const Vec num = select(r4, -1.0, ax - c);
+  const Vec den = select(r4, ax, 1.0 + c * ax);
   const Vec hi = select(r4, infHi, select(r3, threeHalvesHi,
                  select(r2, oneHi, select(r1, halfHi, 0.0))));
   const Vec lo = select(r4, infLo, select(r3, threeHalvesLo,
