@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Builds and runs every benchmark in one go and writes the ratio table
-# (bench/results/table.md) and the chart (bench/performance.png). Not part
+# (build/linux/bench/results/table.md) and the chart for the README
+# (bench/performance.png, the one result kept in the repository). Not part
 # of scripts/test.sh: speed is measured here only.
 #
 # Usage: bash bench/run_benchmarks.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-results=bench/results
+results=build/linux/bench/results
 mkdir -p "$results"
 cmake --preset linux >/dev/null
 cmake --build --preset linux --target velquin_bench velquin_octave
