@@ -217,6 +217,20 @@ TEST(KernelPaths, EveryPathStopsAtFirstFailingBlockAtEveryPosition) {
   }
 }
 
+// NaN results carry one bit pattern, whatever operation made them NaN.
+TEST(KernelPaths, EveryNaNResultIsTheQuietNaN) {
+  const std::vector<double> stack = {0, 0, 0, 0,     1, 2, 2, 1,     nan, 0, 0, 1,
+                                     1, nan, nan, 1, inf, 0, 0, -inf, -1, 0, 0, -1};
+  for (KernelPath path : supportedPaths()) {
+    const StackRun run = runOn(path, stack);
+    ASSERT_TRUE(run.passed);
+    for (double v : run.output) {
+      EXPECT_TRUE(!std::isnan(v) || bitsOf(v) == 0x7FF8000000000000u) << nameOf(path);
+    }
+    EXPECT_EQ(bitsOf(run.output[0]), 0x7FF8000000000000u);  // the zero matrix
+  }
+}
+
 // The dispatching entry point is one of the paths.
 TEST(KernelPaths, DefaultEntryPointGivesThePathsBits) {
   std::mt19937_64 random(9);
