@@ -21,7 +21,8 @@ constexpr double symmetryTolerance = 1e-9;
 // Writes L11, L21, L12, L22 = logm of [M11 M12; M12 M22] to output[0..3].
 // Reads input[0], input[2] and input[3]; M21 (input[1]) takes no part.
 // Performs no test and cannot fail; non-positive eigenvalues give -inf/NaN
-// by IEEE rules.
+// by IEEE rules. Every NaN result is the quiet NaN 0x7FF8000000000000, so
+// even NaN bits agree across paths, compilers and CPUs.
 void symmetricMatrixLog(const double* input, double* output);
 
 // Tests and transforms blocks 0 .. blockCount-1 in storage order.

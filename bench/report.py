@@ -1,0 +1,133 @@
+#!/usr/bin/env python3
+"""Turns one benchmark run into the ratio table and the chart.
+
+Usage: report.py KERNEL_JSON OCTAVE_TXT TABLE_MD CHART_PNG
+
+KERNEL_JSON is Google Benchmark's JSON output of velquin_bench (with
+repetitions: medians are used), OCTAVE_TXT the lines "name seconds" that
+velquin_bench.m writes. Draws the chart with gnuplot.
+"""
+import json
+import os
+import subprocess
+import sys
+import tempfile
+
+SIZES = [1000, 100000, 2000000]
+CASES = [  # benchmark name, label
+    ("BM_Memcpy", "memcpy"),
+    ("BM_ScalarReference", "scalar, C library"),
+    ("BM_Portable", "portable"),
+    ("BM_Sse2", "SSE2"),
+    ("BM_Avx2", "AVX2"),
+    ("BM_Avx512f", "AVX-512F"),
+    ("BM_Dispatch", "default (per-call CPUID)"),
+]
+
+
+def kernel_times(path):
+    """ns per block, by (benchmark name, size)."""
+    with open(path) as f:
+        data = json.load(f)
+    times = {}
+    for entry in data["benchmarks"]:
+        if entry.get("error_occurred"):
+            continue
+        if entry.get("run_type") == "aggregate" and entry.get("aggregate_name") != "median":
+            continue
+        name, size = entry["run_name"].split("/")[:2]
+        scale = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}[entry["time_unit"]]
+        times[(name, int(size))] = entry["real_time"] * scale / int(size)
+    return times
+
+
+def octave_times(path):
+    with open(path) as f:
+        return {name: float(value) for name, value in (line.split() for line in f if line.strip())}
+
+
+def verdict(ok):
+    return "met" if ok else "**missed**"
+
+
+def main():
+    kernel_json, octave_txt, table_md, chart_png = sys.argv[1:5]
+    times = kernel_times(kernel_json)
+    octave = octave_times(octave_txt)
+    lines = ["ns per block, median of 5 interleaved repetitions, single thread, warm buffers;",
+             "in parentheses: speed-up over the scalar C-library reference / time over memcpy.",
+             "",
+             "| | " + " | ".join(f"T = {size:.0e}".replace("e+0", "e") for size in SIZES) + " |",
+             "|---|" + "---|" * len(SIZES)]
+    for name, label in CASES:
+        cells = []
+        for size in SIZES:
+            t = times.get((name, size))
+            if t is None:
+                cells.append("n/a")
+                continue
+            ref, copy = times[("BM_ScalarReference", size)], times[("BM_Memcpy", size)]
+            cells.append(f"{t:.1f} ({ref / t:.1f}x / {t / copy:.1f}x)")
+        lines.append(f"| {label} | " + " | ".join(cells) + " |")
+
+    blocks = 2e6
+    lines += ["",
+              "GNU Octave, 2e6 blocks (best of several runs):",
+              "",
+              "| | ms | ns per block | over `Y = X*1` |",
+              "|---|---|---|---|"]
+    octave_cases = [("velquin", "`Y = velquin(X)`"), ("copy", "`Y = X*1`"),
+                    ("formula", "same formula, whole-array expressions"),
+                    ("logm", "`logm` per block (2000 timed, scaled)")]
+    for key, label in octave_cases:
+        seconds = octave[key]
+        lines.append(f"| {label} | {seconds * 1e3:.1f} | {seconds * 1e9 / blocks:.1f} | "
+                     f"{seconds / octave['copy']:.2f}x |")
+
+    big = 2000000
+    avx2, avx512, sse2 = (times.get((n, big)) for n in ("BM_Avx2", "BM_Avx512f", "BM_Sse2"))
+    ref, copy = times[("BM_ScalarReference", big)], times[("BM_Memcpy", big)]
+    lines += ["", "Targets at T = 2e6:", ""]
+    if avx2:
+        lines.append(f"- AVX2 at most 2x memcpy: {avx2 / copy:.2f}x, {verdict(avx2 <= 2 * copy)}")
+        lines.append(f"- AVX2 at least 8x faster than the scalar reference: {ref / avx2:.2f}x, "
+                     f"{verdict(ref / avx2 >= 8)}")
+    if avx512 and avx2:
+        lines.append(f"- AVX-512F faster than AVX2: {avx2 / avx512:.2f}x, {verdict(avx512 < avx2)}")
+    if sse2:
+        lines.append(f"- SSE2 at least 3x faster than the scalar reference: {ref / sse2:.2f}x, "
+                     f"{verdict(ref / sse2 >= 3)}")
+    ratio = octave["velquin"] / octave["copy"]
+    lines.append(f"- Octave `velquin(X)` at most 2.5x `X*1`: {ratio:.2f}x, {verdict(ratio <= 2.5)}")
+    with open(table_md, "w") as f:
+        f.write("\n".join(lines) + "\n")
+
+    # Chart: ns per block for each case, one cluster per stack size, log scale.
+    with tempfile.TemporaryDirectory() as tmp:
+        data = os.path.join(tmp, "times.dat")
+        with open(data, "w") as f:
+            f.write("# case " + " ".join(str(s) for s in SIZES) + "\n")
+            for name, label in CASES:
+                row = [times.get((name, size), float("nan")) for size in SIZES]
+                f.write('"' + label + '" ' + " ".join(f"{t:.3f}" for t in row) + "\n")
+        script = f"""
+set terminal pngcairo size 1000,520 font ',11'
+set output '{chart_png}'
+set title 'velquin kernel: ns per block (lower is better), single thread'
+set style data histogram
+set style histogram cluster gap 1
+set style fill solid 0.85 border -1
+set boxwidth 0.9
+set logscale y
+set yrange [1:*]
+set ylabel 'ns per block (log scale)'
+set grid ytics
+set key top left
+set xtics rotate by -20
+plot '{data}' using 2:xtic(1) title 'T = 1e3', '' using 3 title 'T = 1e5', '' using 4 title 'T = 2e6'
+"""
+        subprocess.run(["gnuplot"], input=script, text=True, check=True)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Builds and runs every benchmark in one go and writes the ratio table
+# (build/linux/bench/results/table.md) and the chart for the README
+# (bench/performance.png, the one result kept in the repository). Not part
+# of scripts/test.sh: speed is measured here only.
+#
+# Usage: bash bench/run_benchmarks.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+results=build/linux/bench/results
+mkdir -p "$results"
+cmake --preset linux >/dev/null
+cmake --build --preset linux --target velquin_bench velquin_octave
+
+# Repetitions in random interleaving, so a slow spell of a shared machine
+# spreads over every case instead of landing on one; medians are reported.
+build/linux/bench/velquin_bench \
+  --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true \
+  --benchmark_min_time=0.2 --benchmark_report_aggregates_only=true \
+  --benchmark_out="$results/kernel.json" --benchmark_out_format=json
+
+octave-cli --no-gui --norc --quiet bench/velquin_bench.m dist "$results/octave.txt" \
+  2> >(grep -v 'ignoring const execution_exception& while preparing to exit' >&2)
+
+python3 bench/report.py "$results/kernel.json" "$results/octave.txt" \
+  "$results/table.md" bench/performance.png
+cat "$results/table.md"

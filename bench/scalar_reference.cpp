@@ -1,0 +1,27 @@
+// The same formula, order and grouping as the kernel, one block at a time,
+// over the C library's functions.
+#include "scalar_reference.h"
+
+#include <cmath>
+
+bool scalarReferenceStack(const double* input, double* output, uint64_t blockCount) {
+  for (uint64_t k = 0; k < blockCount; ++k) {
+    const double* block = input + 4 * k;
+    if (std::fabs(block[2] - block[1]) > 1e-9) return false;
+    const double a = block[0], b = block[2], d = block[3];
+    const double m = (a + d) * 0.5;
+    const double delta = a - d;
+    const double r = std::sqrt((b * 4.0) * b + delta * delta) * 0.5;
+    const double f = (delta >= 0.0 ? 1.0 : -1.0) * r;
+    const double g = std::log(m + f);
+    const double h = std::log(m - f);
+    double theta = std::atan((2.0 * b) / delta) * 0.5;
+    if (theta != theta) theta = 0.0;
+    const double c = std::cos(theta), s = std::sin(theta);
+    double* out = output + 4 * k;
+    out[0] = (s * s) * h + (c * c) * g;
+    out[1] = out[2] = -((s * c) * (h - g));
+    out[3] = (c * c) * h + (s * s) * g;
+  }
+  return true;
+}

@@ -1,0 +1,62 @@
+// The lanes of the portable path: one double, plain C++ operations. Also
+// included by the tests of the elementary functions, which run them alone.
+// No include guard: included inside a namespace (see lane_math.h), after
+// kernel_internal.h and, on x86, <emmintrin.h>.
+
+using Vec = double;
+using Mask = bool;
+constexpr uint64_t laneCount = 1;
+
+VELQUIN_LANES uint64_t bitsOf(double x) {
+  union { double d; uint64_t u; } pun;
+  pun.d = x;
+  return pun.u;
+}
+VELQUIN_LANES double fromBits(uint64_t u) {
+  union { uint64_t u; double d; } pun;
+  pun.u = u;
+  return pun.d;
+}
+
+VELQUIN_LANES Mask isNaN(Vec x) { return x != x; }
+VELQUIN_LANES Mask either(Mask a, Mask b) { return a || b; }
+VELQUIN_LANES Vec select(Mask m, Vec ifTrue, Vec ifFalse) { return m ? ifTrue : ifFalse; }
+VELQUIN_LANES Vec splatBits(uint64_t u) { return fromBits(u); }
+VELQUIN_LANES Vec andBits(Vec a, Vec b) { return fromBits(bitsOf(a) & bitsOf(b)); }
+VELQUIN_LANES Vec orBits(Vec a, Vec b) { return fromBits(bitsOf(a) | bitsOf(b)); }
+VELQUIN_LANES Vec addBits(Vec a, Vec b) { return fromBits(bitsOf(a) + bitsOf(b)); }
+VELQUIN_LANES Vec shiftRight52(Vec a) { return fromBits(bitsOf(a) >> 52); }
+VELQUIN_LANES Vec absLanes(Vec x) { return fromBits(bitsOf(x) & 0x7FFFFFFFFFFFFFFFu); }
+VELQUIN_LANES Mask both(Mask a, Mask b) { return a && b; }
+VELQUIN_LANES bool anyLane(Mask m) { return m; }
+VELQUIN_LANES bool allLanes(Mask m) { return m; }
+
+// The square root instruction itself, never a library call (which a build
+// with errno-setting math would otherwise emit for negative inputs).
+VELQUIN_LANES Vec sqrtLanes(Vec x) {
+#if VELQUIN_X86
+  return _mm_cvtsd_f64(_mm_sqrt_sd(_mm_setzero_pd(), _mm_set_sd(x)));
+#elif (defined(__GNUC__) || defined(__clang__)) && defined(__aarch64__)
+  double root;
+  __asm__("fsqrt %d0, %d1" : "=w"(root) : "w"(x));
+  return root;
+#elif defined(__GNUC__) || defined(__clang__)
+  return __builtin_sqrt(x);
+#else
+#error "no square root instruction known for this compiler and CPU"
+#endif
+}
+
+VELQUIN_LANES void loadBlocks(const double* block, Vec& a, Vec& m21, Vec& b, Vec& d) {
+  a = block[0];
+  m21 = block[1];
+  b = block[2];
+  d = block[3];
+}
+
+VELQUIN_LANES void storeBlocks(double* block, Vec l11, Vec l12, Vec l22) {
+  block[0] = l11;
+  block[1] = l12;
+  block[2] = l12;
+  block[3] = l22;
+}
