@@ -89,7 +89,7 @@ TEST(SymmetricMatrixLog, WorkedExamplesMatchReference) {
         << c.a << " " << c.b << " " << c.d;
     EXPECT_EQ(bitsOf(out[1]), bitsOf(out[2]));
   }
-  // The values the specification's reader checks by eye.
+  // The rounded values a reader can check by eye.
   const Block twoOne = logOf({2, 1, 1, 2});
   for (double v : twoOne) EXPECT_NEAR(v, std::log(3.0) / 2, 1e-15);
   const Block threeOne = logOf({3, 1, 1, 2});
