@@ -95,6 +95,13 @@ BENCHMARK(BM_Avx2) VELQUIN_SIZES;
 BENCHMARK(BM_Avx512f) VELQUIN_SIZES;
 BENCHMARK(BM_Dispatch) VELQUIN_SIZES;
 
+// Small stacks, where the dispatcher's CPUID can cost more than the blocks:
+// below 16 blocks it runs the portable path without asking.
+#define VELQUIN_SMALL_SIZES ->Arg(1)->Arg(4)->Arg(15)->Arg(16)->Arg(32)->Arg(64)
+BENCHMARK(BM_Dispatch)->Name("small/dispatch") VELQUIN_SMALL_SIZES;
+BENCHMARK(BM_Portable)->Name("small/portable") VELQUIN_SMALL_SIZES;
+BENCHMARK(BM_Avx512f)->Name("small/avx512f") VELQUIN_SMALL_SIZES;
+
 }  // namespace
 
 BENCHMARK_MAIN();

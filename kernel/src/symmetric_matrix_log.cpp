@@ -125,9 +125,15 @@ bool symmetricMatrixLogStackOn(KernelPath path, const double* input, double* out
   return stackOn(path, input, output, blockCount);
 }
 
+// Below this many blocks the portable path finishes sooner than the CPUID
+// that would choose a wider one (microseconds under a hypervisor); every
+// path gives the same bits, so only the time differs.
+constexpr uint64_t smallestDispatchedStack = 16;
+
 bool symmetricMatrixLogStack(const double* input, double* output, uint64_t blockCount) {
   KernelPath path = KernelPath::Portable;
 #if VELQUIN_X86
+  if (blockCount < smallestDispatchedStack) return stackOn(path, input, output, blockCount);
   const CpuFeatures features = cpuFeatures();
   path = features.avx512f ? KernelPath::Avx512f
          : features.avx2  ? KernelPath::Avx2
