@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """The comparison of result lines lets NaN sign and payload differ and
-nothing else: a looser one would make the clang-against-gcc evidence void."""
+nothing else: a looser one would make the evidence that builds of other
+compilers and hosts give the same bits void."""
 import unittest
 
-from compare_vector_results import same_but_nans
+from compare_results import same_but_nans
 
 ONE = "3ff0000000000000"
 FINITE = f"{ONE} 0000000000000000 8000000000000000 {ONE}"
