@@ -101,7 +101,8 @@ CallState& call(const char* operation) {
   return *currentCall;
 }
 
-void removeFrom(std::vector<void*>& list, void* item) {
+template <typename Item>
+void removeFrom(std::vector<Item*>& list, Item* item) {
   list.erase(std::remove(list.begin(), list.end(), item), list.end());
 }
 
@@ -207,10 +208,7 @@ CallOutcome callGateway(Gateway gateway, int nlhs,
     for (mxArray* output : plhs) {
       if (output != nullptr && created(output)) {
         outcome.outputs.push_back(output);
-        state.createdArrays.erase(std::remove(state.createdArrays.begin(),
-                                              state.createdArrays.end(),
-                                              output),
-                                  state.createdArrays.end());
+        removeFrom(state.createdArrays, output);
       }
     }
   }
