@@ -20,8 +20,7 @@ build/linux/bench/velquin_bench \
   --benchmark_min_time=0.2 --benchmark_report_aggregates_only=true \
   --benchmark_out="$results/kernel.json" --benchmark_out_format=json
 
-octave-cli --no-gui --norc --quiet bench/velquin_bench.m dist "$results/octave.txt" \
-  2> >(grep -v 'ignoring const execution_exception& while preparing to exit' >&2)
+bash scripts/octave.sh bench/velquin_bench.m dist "$results/octave.txt"
 
 python3 bench/report.py "$results/kernel.json" "$results/octave.txt" \
   "$results/table.md" bench/performance.png

@@ -17,10 +17,8 @@ echo
 echo "dist/:"
 ls -l dist
 echo
-# Octave 7 prints a harmless "ignoring const execution_exception" line at
-# exit once any MEX module has been loaded; it is filtered out here.
-octave-cli --no-gui --norc --quiet --eval "
+bash scripts/octave.sh --eval "
   addpath('dist');
   X = cat(3, [2 1; 1 2], [3 1; 1 2], diag([1 4]), 5 * eye(2))
   Y = velquin(X)
-" 2> >(grep -v 'ignoring const execution_exception& while preparing to exit' >&2)
+"

@@ -12,15 +12,11 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/home"
 
-# Octave 7 prints a harmless "ignoring const execution_exception" line at
-# exit once any MEX module has been loaded; it is filtered out here.
 octave_eval() {
-  HOME="$work/home" octave-cli --no-gui --norc --quiet --eval "$1" \
-    2> >(grep -v 'ignoring const execution_exception& while preparing to exit' >&2)
+  HOME="$work/home" bash "$root/scripts/octave.sh" --eval "$1"
 }
 octave_tests() {
-  HOME="$work/home" octave-cli --no-gui --norc --quiet "$root/tests/octave/run_tests.m" "$1" \
-    2> >(grep -v 'ignoring const execution_exception& while preparing to exit' >&2)
+  HOME="$work/home" bash "$root/scripts/octave.sh" "$root/tests/octave/run_tests.m" "$1"
 }
 result_bits() {  # result_bits MODULE_DIR OUT
   octave_eval "addpath('$here'); addpath('$1'); write_result_bits('$2');"

@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# octave-cli as every script and test here runs it: no user settings, quiet.
+# Octave 7 prints "error: ignoring const execution_exception& while
+# preparing to exit" at exit once any MEX module has been loaded, a known
+# Octave fault that changes no result and no exit status; that one line is
+# dropped from standard error.
+octave-cli --no-gui --norc --quiet "$@" \
+  2> >(grep -v 'ignoring const execution_exception& while preparing to exit' >&2)
