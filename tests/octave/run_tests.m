@@ -134,21 +134,11 @@ end
 
 module_dir = argv(){1};
 addpath(module_dir);
+addpath(fileparts(mfilename('fullpath')));
 tests = {@test_shapes_and_blockwise_results, @test_empty_stacks, @test_worked_examples, ...
          @test_symmetry_tolerance, @test_complex_input_uses_real_parts, ...
          @test_argument_count_errors, @test_shape_and_class_errors, ...
          @test_error_leaves_output_unassigned, @test_agrees_with_logm};
-passed = 0; failed = 0;
-for k = 1:numel(tests)
-  name = func2str(tests{k});
-  try
-    tests{k}();
-    passed = passed + 1;
-    printf('ok     %s\n', name);
-  catch err
-    failed = failed + 1;
-    printf('FAILED %s: %s\n', name, err.message);
-  end
-end
+[passed, failed] = run_test_list(tests);
 printf('octave: %d passed, %d failed\n', passed, failed);
 exit(failed > 0);

@@ -190,20 +190,9 @@ end
 
 module_dir = argv(){1};
 addpath(module_dir);
+addpath(fileparts(mfilename('fullpath')));
 tests = {@test_large_stacks, @test_every_path_keeps_memory_steady};
-passed = 0; failed = 0;
-for k = 1:numel(tests)
-  name = func2str(tests{k});
-  try
-    tic;
-    tests{k}();
-    passed = passed + 1;
-    printf('ok     %s (%.1f s)\n', name, toc);
-  catch err
-    failed = failed + 1;
-    printf('FAILED %s: %s\n', name, err.message);
-  end
-end
+[passed, failed] = run_test_list(tests);
 printf('octave stress: %d passed, %d failed, peak resident %d MB\n', passed, failed, ...
        round(resident_kb('VmHWM') / 1024));
 exit(failed > 0);
