@@ -19,6 +19,7 @@ namespace avx2 {
 using Native = __m256d;
 using NativeMask = __m256d;  // all ones in a lane that holds
 constexpr uint64_t nativeLanes = 4;
+constexpr bool selectIsBlend = true;
 
 VELQUIN_LANES Native nativeSplat(double c) { return _mm256_set1_pd(c); }
 VELQUIN_LANES Native nativeSplatBits(uint64_t u) {
@@ -32,6 +33,7 @@ VELQUIN_LANES Native nativeSqrt(Native a) { return _mm256_sqrt_pd(a); }
 VELQUIN_LANES Native nativeNeg(Native a) { return _mm256_xor_pd(a, _mm256_set1_pd(-0.0)); }
 VELQUIN_LANES Native nativeAbs(Native a) { return _mm256_andnot_pd(_mm256_set1_pd(-0.0), a); }
 VELQUIN_LANES Native nativeAnd(Native a, Native b) { return _mm256_and_pd(a, b); }
+VELQUIN_LANES Native nativeXor(Native a, Native b) { return _mm256_xor_pd(a, b); }
 VELQUIN_LANES Native nativeOr(Native a, Native b) { return _mm256_or_pd(a, b); }
 VELQUIN_LANES Native nativeAddBits(Native a, Native b) {
   return _mm256_castsi256_pd(_mm256_add_epi64(_mm256_castpd_si256(a), _mm256_castpd_si256(b)));
@@ -47,6 +49,7 @@ VELQUIN_LANES NativeMask nativeMaskOr(NativeMask a, NativeMask b) { return _mm25
 VELQUIN_LANES Native nativeSelect(NativeMask m, Native ifTrue, Native ifFalse) {
   return _mm256_blendv_pd(ifFalse, ifTrue, m);
 }
+VELQUIN_LANES Native nativeZeroUnless(NativeMask m, Native x) { return _mm256_and_pd(m, x); }
 VELQUIN_LANES NativeMask nativeMaskAnd(NativeMask a, NativeMask b) { return _mm256_and_pd(a, b); }
 VELQUIN_LANES bool nativeAll(NativeMask m) { return _mm256_movemask_pd(m) == 0xF; }
 VELQUIN_LANES bool nativeAny(NativeMask m) { return _mm256_movemask_pd(m) != 0; }

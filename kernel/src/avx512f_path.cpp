@@ -23,6 +23,7 @@ namespace avx512f {
 using Native = __m512d;
 using NativeMask = __mmask8;  // one bit per lane
 constexpr uint64_t nativeLanes = 8;
+constexpr bool selectIsBlend = true;
 
 VELQUIN_LANES __m512i asInt(Native a) { return _mm512_castpd_si512(a); }
 VELQUIN_LANES Native asDouble(__m512i a) { return _mm512_castsi512_pd(a); }
@@ -43,6 +44,7 @@ VELQUIN_LANES Native nativeAbs(Native a) {
   return asDouble(_mm512_andnot_si512(asInt(_mm512_set1_pd(-0.0)), asInt(a)));
 }
 VELQUIN_LANES Native nativeAnd(Native a, Native b) { return asDouble(_mm512_and_si512(asInt(a), asInt(b))); }
+VELQUIN_LANES Native nativeXor(Native a, Native b) { return asDouble(_mm512_xor_si512(asInt(a), asInt(b))); }
 VELQUIN_LANES Native nativeOr(Native a, Native b) { return asDouble(_mm512_or_si512(asInt(a), asInt(b))); }
 VELQUIN_LANES Native nativeAddBits(Native a, Native b) {
   return asDouble(_mm512_add_epi64(asInt(a), asInt(b)));
@@ -60,6 +62,7 @@ VELQUIN_LANES NativeMask nativeMaskOr(NativeMask a, NativeMask b) {
 VELQUIN_LANES Native nativeSelect(NativeMask m, Native ifTrue, Native ifFalse) {
   return _mm512_mask_blend_pd(m, ifFalse, ifTrue);
 }
+VELQUIN_LANES Native nativeZeroUnless(NativeMask m, Native x) { return _mm512_maskz_mov_pd(m, x); }
 VELQUIN_LANES NativeMask nativeMaskAnd(NativeMask a, NativeMask b) { return static_cast<NativeMask>(a & b); }
 VELQUIN_LANES bool nativeAll(NativeMask m) { return m == 0xFF; }
 VELQUIN_LANES bool nativeAny(NativeMask m) { return m != 0; }

@@ -11,9 +11,12 @@
 //   < <= > >= ==        ordered comparisons (false when either is NaN)
 //   isNaN, either       unordered test, lane-wise or of two masks
 //   select(m, t, f)     t where m holds, else f
+//   zeroUnless(m, x)    x where m holds, else +0 (select(m, x, 0), cheaper)
+//   selectIsBlend       whether select is one instruction (else and/andnot/or)
 //   sqrtLanes, absLanes IEEE square root, clear the sign bit
 //   splatBits(u)        every lane holds the bit pattern u
-//   andBits, orBits     on the bit patterns
+//   andBits, orBits,    on the bit patterns
+//   xorBits
 //   addBits             64-bit integer add of the bit patterns
 //   shiftRight52        logical shift right of the bit patterns by 52
 //   both                lane-wise and of two masks
@@ -40,10 +43,23 @@
 // small terms first; k*ln2hi is exact (ln2hi has 32 significant bits and
 // |k| < 1100), ln2lo = ln 2 - ln2hi.
 // Error below one ulp (see the MPFR test). logCore is the reduction and
-// approximation for positive normal finite x; logLanes adds the rest.
+// approximation for positive normal finite x, in two steps (logReduce, up
+// to the division, and logFinish); logLanes adds the rest.
 // Special cases: ln(+-0) = -inf, ln(x < 0) = NaN, ln(+inf) = +inf,
 // ln(NaN) = NaN, ln 1 = +0.
-VELQUIN_LANES Vec logCore(Vec x, Vec bias) {
+VELQUIN_LANES void logReduce(Vec x, Vec bias, Vec& f, Vec& s, Vec& k) {
+  const uint64_t cBits = 0x3FE6A09E667F3BCDu;
+  const uint64_t oneBits = 0x3FF0000000000000u;
+  const Vec u = addBits(x, splatBits(oneBits - cBits));
+  // 2^52 + the exponent field, minus 2^52 + bias: an exact small integer.
+  const Vec field = orBits(shiftRight52(u), splatBits(0x4330000000000000u));
+  k = field - bias;
+  const Vec y = addBits(andBits(u, splatBits(0x000FFFFFFFFFFFFFu)), splatBits(cBits));
+  f = y - 1.0;
+  s = f / (2.0 + f);
+}
+
+VELQUIN_LANES Vec logFinish(Vec f, Vec s, Vec k) {
   const double ln2hi = 0.6931471803691238;      // 0x3FE62E42FEE00000
   const double ln2lo = 1.9082149292705877e-10;  // 0x3DEA39EF35793C76
   const double p0 = 0.666666666666667;          // 0x3FE5555555555558
@@ -53,18 +69,7 @@ VELQUIN_LANES Vec logCore(Vec x, Vec bias) {
   const double p4 = 0.1818289036919007;         // 0x3FC7462B656980EE
   const double p5 = 0.15331684005560064;        // 0x3FC39FE2DEFB80C8
   const double p6 = 0.1461687569830097;         // 0x3FC2B5A867783119
-  const uint64_t cBits = 0x3FE6A09E667F3BCDu;
-  const uint64_t oneBits = 0x3FF0000000000000u;
-
-  const Vec u = addBits(x, splatBits(oneBits - cBits));
-  // 2^52 + the exponent field, minus 2^52 + bias: an exact small integer.
-  const Vec field = orBits(shiftRight52(u), splatBits(0x4330000000000000u));
-  const Vec k = field - bias;
-  const Vec y = addBits(andBits(u, splatBits(0x000FFFFFFFFFFFFFu)), splatBits(cBits));
-
-  const Vec f = y - 1.0;
   const Vec hfsq = (0.5 * f) * f;
-  const Vec s = f / (2.0 + f);
   const Vec z = s * s;
   const Vec w = z * z;
   const Vec odd = z * (p0 + w * (p2 + w * (p4 + w * p6)));
@@ -73,15 +78,23 @@ VELQUIN_LANES Vec logCore(Vec x, Vec bias) {
   return (((s * (hfsq + r) + k * ln2lo) - hfsq) + f) + k * ln2hi;
 }
 
+VELQUIN_LANES Vec logCore(Vec x, Vec bias) {
+  Vec f, s, k;
+  logReduce(x, bias, f, s, k);
+  return logFinish(f, s, k);
+}
+
 // 2^52 + 1023 and 2^52 + 1077, logCore's bias for normal and for scaled
 // subnormal x.
 constexpr double normalBias = 4503599627371519.0;
 constexpr double subnormalBias = 4503599627371573.0;
 
-// Whether every lane holds a positive normal finite double, for which
-// logCore(x, normalBias) alone is ln x.
-VELQUIN_LANES bool allOrdinary(Vec x) {
-  return allLanes(both(x >= 2.2250738585072014e-308, x < splatBits(0x7FF0000000000000u)));
+// Whether every lane of x and y holds a positive normal finite double, for
+// which logCore(x, normalBias) alone is ln x. One test for both.
+VELQUIN_LANES bool allOrdinary(Vec x, Vec y) {
+  const Vec inf = splatBits(0x7FF0000000000000u);
+  return allLanes(both(both(x >= 2.2250738585072014e-308, x < inf),
+                       both(y >= 2.2250738585072014e-308, y < inf)));
 }
 
 VELQUIN_LANES Vec logLanes(Vec x) {
@@ -93,6 +106,14 @@ VELQUIN_LANES Vec logLanes(Vec x) {
   result = select(x == 0.0, -inf, result);
   result = select(x == inf, inf, result);
   return select(either(x < 0.0, isNaN(x)), splatBits(0x7FF8000000000000u), result);
+}
+
+// select(m, to, previous), where previous holds `from` in every lane in
+// which m holds (the steps of nested intervals): without a blend
+// instruction, one xor with from ^ to is cheaper than a select.
+VELQUIN_LANES Vec stepConstant(Vec previous, Mask m, double from, double to) {
+  if constexpr (selectIsBlend) return select(m, to, previous);
+  return xorBits(previous, zeroUnless(m, xorBits(from, to)));
 }
 
 // atan x for every double.
@@ -112,19 +133,8 @@ VELQUIN_LANES Vec logLanes(Vec x) {
 // Error below one ulp (see the MPFR test).
 // Special cases: the sign is copied from x (atan -0 = -0), atan(+-inf) =
 // +-pi/2 (t = -0), atan NaN = NaN (of either sign).
-VELQUIN_LANES Vec atanLanes(Vec x) {
-  const double p0 = 0.3333333333333333;     // 0x3FD5555555555555
-  const double p1 = -0.19999999999999424;   // 0xBFC99999999998CA
-  const double p2 = 0.14285714285569598;    // 0x3FC24924924858F1
-  const double p3 = -0.11111111096871176;   // 0xBFBC71C71BD53542
-  const double p4 = 0.0909090836500186;     // 0x3FB745D1552FA810
-  const double p5 = -0.07692285782956074;   // 0xBFB3B13766B15CB6
-  const double p6 = 0.06666245375183145;    // 0x3FB110CA62BC37F1
-  const double p7 = -0.058769800230942575;  // 0xBFAE171343F7FCEF
-  const double p8 = 0.052168894952204184;   // 0x3FAAB5E1A36058AA
-  const double p9 = -0.044930734504372585;  // 0xBFA70129469025E2
-  const double p10 = 0.03314599722975371;   // 0x3FA0F8831C30B0CA
-  const double p11 = -0.014790112780366562; // 0xBF8E4A4755910D3B
+// In two steps: atanReduce, up to the division, and atanFinish.
+VELQUIN_LANES void atanReduce(Vec x, Vec& t, Vec& hi, Vec& lo) {
   const double halfHi = 0.4636476090008061;        // 0x3FDDAC670561BB4F
   const double halfLo = 2.2698777452961687e-17;    // 0x3C7A2B7F222F65E2
   const double oneHi = 0.7853981633974483;         // 0x3FE921FB54442D18
@@ -137,15 +147,32 @@ VELQUIN_LANES Vec atanLanes(Vec x) {
   const Vec ax = absLanes(x);
   const Mask r1 = ax >= 0.4375, r2 = ax >= 0.6875, r3 = ax >= 1.1875, r4 = ax >= 2.4375;
   // t = (|x| - c)/(1 + c|x|) for the fixed point c (c = 0 gives |x| / 1).
-  const Vec c = select(r3, 1.5, select(r2, 1.0, select(r1, 0.5, 0.0)));
+  const Vec c = stepConstant(stepConstant(zeroUnless(r1, 0.5), r2, 0.5, 1.0), r3, 1.0, 1.5);
   const Vec num = select(r4, -1.0, ax - c);
   const Vec den = select(r4, ax, 1.0 + c * ax);
-  const Vec hi = select(r4, infHi, select(r3, threeHalvesHi,
-                 select(r2, oneHi, select(r1, halfHi, 0.0))));
-  const Vec lo = select(r4, infLo, select(r3, threeHalvesLo,
-                 select(r2, oneLo, select(r1, halfLo, 0.0))));
+  hi = stepConstant(stepConstant(stepConstant(zeroUnless(r1, halfHi), r2, halfHi, oneHi),
+                                 r3, oneHi, threeHalvesHi),
+                    r4, threeHalvesHi, infHi);
+  lo = stepConstant(stepConstant(stepConstant(zeroUnless(r1, halfLo), r2, halfLo, oneLo),
+                                 r3, oneLo, threeHalvesLo),
+                    r4, threeHalvesLo, infLo);
+  t = num / den;
+}
 
-  const Vec t = num / den;
+VELQUIN_LANES Vec atanFinish(Vec x, Vec t, Vec hi, Vec lo) {
+  const double p0 = 0.3333333333333333;     // 0x3FD5555555555555
+  const double p1 = -0.19999999999999424;   // 0xBFC99999999998CA
+  const double p2 = 0.14285714285569598;    // 0x3FC24924924858F1
+  const double p3 = -0.11111111096871176;   // 0xBFBC71C71BD53542
+  const double p4 = 0.0909090836500186;     // 0x3FB745D1552FA810
+  const double p5 = -0.07692285782956074;   // 0xBFB3B13766B15CB6
+  const double p6 = 0.06666245375183145;    // 0x3FB110CA62BC37F1
+  const double p7 = -0.058769800230942575;  // 0xBFAE171343F7FCEF
+  const double p8 = 0.052168894952204184;   // 0x3FAAB5E1A36058AA
+  const double p9 = -0.044930734504372585;  // 0xBFA70129469025E2
+  const double p10 = 0.03314599722975371;   // 0x3FA0F8831C30B0CA
+  const double p11 = -0.014790112780366562; // 0xBF8E4A4755910D3B
+
   // P by Estrin's scheme: pairs, then pairs of pairs, so the chain after
   // the division is four products deep instead of eleven.
   const Vec z = t * t;
@@ -158,6 +185,12 @@ VELQUIN_LANES Vec atanLanes(Vec x) {
 
   // A NaN x took the first interval and made t and the sum NaN.
   return orBits(magnitude, andBits(x, splatBits(0x8000000000000000u)));
+}
+
+VELQUIN_LANES Vec atanLanes(Vec x) {
+  Vec t, hi, lo;
+  atanReduce(x, t, hi, lo);
+  return atanFinish(x, t, hi, lo);
 }
 
 // sin t and cos t for t in [-pi/4, pi/4] (no reduction; the kernel's angle
@@ -188,7 +221,9 @@ VELQUIN_LANES void sinCosLanes(Vec t, Vec& sine, Vec& cosine) {
   const Vec z = t * t;
   const Vec w = z * z, w2 = w * w;
   const Vec sinPoly = ((s0 + s1 * z) + (s2 + s3 * z) * w) + ((s4 + s5 * z) + s6 * w) * w2;
-  sine = select(t == 0.0, t, t + (z * t) * sinPoly);
+  // The sum is +0 for t = -0; the sign bit of t, which every nonzero sum
+  // already carries, gives sin -0 = -0.
+  sine = orBits(t + (z * t) * sinPoly, andBits(t, splatBits(0x8000000000000000u)));
 
   const Vec cosPoly = ((c0 + c1 * z) + (c2 + c3 * z) * w) + (c4 + c5 * z) * w2;
   const Vec halfZ = 0.5 * z;
@@ -197,31 +232,40 @@ VELQUIN_LANES void sinCosLanes(Vec t, Vec& sine, Vec& cosine) {
 }
 
 // The logarithm of lanes of blocks [a b; b d], in the fixed order and
-// grouping of the closed form (see symmetric_matrix_log.cpp).
-VELQUIN_LANES void blockLogLanes(Vec a, Vec b, Vec d, Vec& l11, Vec& l12, Vec& l22) {
+// grouping of the closed form (see symmetric_matrix_log.cpp). blockLogLanes
+// runs the steps below straight through; batchLanes runs each step over a
+// batch of groups before the next. Every lane sees the same operations
+// either way.
+
+// The eigenvalues m + f, m - f and the angle's quotient (2b)/delta.
+VELQUIN_LANES void eigenvalueLanes(Vec a, Vec b, Vec d, Vec& upper, Vec& lower, Vec& quotient) {
   const Vec m = (a + d) * 0.5;
   const Vec delta = a - d;
   const Vec r = sqrtLanes((b * 4.0) * b + delta * delta) * 0.5;
-  const Vec sigma = select(delta >= 0.0, 1.0, -1.0);  // +-0 -> +1, NaN -> -1
+  const Vec sigma = stepConstant(-1.0, delta >= 0.0, -1.0, 1.0);  // +-0 -> +1, NaN -> -1
   const Vec f = sigma * r;
-  const Vec upper = m + f, lower = m - f;
-  // Eigenvalues that are positive, normal and finite in every lane need
-  // none of the logarithm's special cases, and give no NaN below.
-  const bool ordinary = allOrdinary(upper) && allOrdinary(lower);
-  Vec g, h;
-  if (ordinary) {
-    g = logCore(upper, normalBias);
-    h = logCore(lower, normalBias);
-  } else {
-    g = logLanes(upper);
-    h = logLanes(lower);
-  }
+  upper = m + f;
+  lower = m - f;
+  quotient = (2.0 * b) / delta;
+}
 
-  Vec theta = atanLanes((2.0 * b) / delta) * 0.5;
-  theta = select(isNaN(theta), 0.0, theta);
+// Eigenvalues that are positive, normal and finite in every lane need none
+// of the logarithm's special cases, and give no NaN in the result.
+VELQUIN_LANES bool ordinaryLanes(Vec upper, Vec lower) {
+  return allOrdinary(upper, lower);
+}
+
+// theta = atan(quotient) * 0.5, set to +0 where it is NaN.
+VELQUIN_LANES Vec halfAngleLanes(Vec arctangent) {
+  const Vec theta = arctangent * 0.5;
+  return zeroUnless(theta == theta, theta);
+}
+
+// R diag(g, h) R^T from the angle theta and the logarithms g, h.
+VELQUIN_LANES void rotatedLanes(Vec theta, Vec g, Vec h, bool ordinary, Vec& l11, Vec& l12,
+                                Vec& l22) {
   Vec s, c;
   sinCosLanes(theta, s, c);
-
   l11 = (s * s) * h + (c * c) * g;
   l12 = -((s * c) * (h - g));
   l22 = (c * c) * h + (s * s) * g;
@@ -236,36 +280,97 @@ VELQUIN_LANES void blockLogLanes(Vec a, Vec b, Vec d, Vec& l11, Vec& l12, Vec& l
   l22 = select(isNaN(l22), quietNaN, l22);
 }
 
+VELQUIN_LANES void blockLogLanes(Vec a, Vec b, Vec d, Vec& l11, Vec& l12, Vec& l22) {
+  Vec upper, lower, quotient;
+  eigenvalueLanes(a, b, d, upper, lower, quotient);
+  const bool ordinary = ordinaryLanes(upper, lower);
+  const Vec g = ordinary ? logCore(upper, normalBias) : logLanes(upper);
+  const Vec h = ordinary ? logCore(lower, normalBias) : logLanes(lower);
+  rotatedLanes(halfAngleLanes(atanLanes(quotient)), g, h, ordinary, l11, l12, l22);
+}
+
 // Whether any lane of a block fails the symmetry test |M12 - M21| > tol.
 // Strict, and false for NaN.
 VELQUIN_LANES bool anyAsymmetric(Vec m21, Vec m12) {
   return anyLane(absLanes(m12 - m21) > symmetryTolerance);
 }
 
-// One group of laneCount blocks, tested and transformed; false, with
-// nothing written, when a block fails the test.
-VELQUIN_LANES bool groupLanes(const double* input, double* output) {
-  Vec a, m21, b, d;
-  loadBlocks(input, a, m21, b, d);
-  if (anyAsymmetric(m21, b)) return false;
-  Vec l11, l12, l22;
-  blockLogLanes(a, b, d, l11, l12, l22);
-  storeBlocks(output, l11, l12, l22);
+// Up to batchGroups groups of laneCount blocks, tested and then
+// transformed; false, with nothing written, when a block fails the test.
+//
+// Why step by step over a batch: one group's operations are one long chain
+// of dependent operations (a division, a polynomial, the next function),
+// longer than the CPU keeps in flight, so a group run straight through
+// leaves execution units idle while each step waits for the one before.
+// Each loop below is one short step over the batch: its iterations are
+// independent, and the CPU overlaps them.
+constexpr uint64_t batchBlocks = 64;
+constexpr uint64_t batchGroups = batchBlocks / laneCount;
+
+VELQUIN_LANES bool batchLanes(const double* input, double* output, uint64_t groupCount) {
+  Vec upper[batchGroups], lower[batchGroups], quotient[batchGroups];
+  bool ordinary[batchGroups];
+  for (uint64_t i = 0; i < groupCount; ++i) {
+    Vec a, m21, b, d;
+    loadBlocks(input + 4 * laneCount * i, a, m21, b, d);
+    if (anyAsymmetric(m21, b)) return false;
+    eigenvalueLanes(a, b, d, upper[i], lower[i], quotient[i]);
+    ordinary[i] = ordinaryLanes(upper[i], lower[i]);
+  }
+
+  // The logarithms: the reductions up to their divisions, then the rest;
+  // a group with an eigenvalue that is not ordinary takes the whole
+  // logarithm at once.
+  Vec upperF[batchGroups], upperS[batchGroups], upperK[batchGroups];
+  Vec lowerF[batchGroups], lowerS[batchGroups], lowerK[batchGroups];
+  Vec g[batchGroups], h[batchGroups];
+  for (uint64_t i = 0; i < groupCount; ++i) {
+    if (ordinary[i]) {
+      logReduce(upper[i], normalBias, upperF[i], upperS[i], upperK[i]);
+      logReduce(lower[i], normalBias, lowerF[i], lowerS[i], lowerK[i]);
+    } else {
+      g[i] = logLanes(upper[i]);
+      h[i] = logLanes(lower[i]);
+    }
+  }
+  for (uint64_t i = 0; i < groupCount; ++i) {
+    if (ordinary[i]) {
+      g[i] = logFinish(upperF[i], upperS[i], upperK[i]);
+      h[i] = logFinish(lowerF[i], lowerS[i], lowerK[i]);
+    }
+  }
+
+  // The angle: the arctangent's reduction, then the rest.
+  Vec t[batchGroups], hi[batchGroups], lo[batchGroups];
+  for (uint64_t i = 0; i < groupCount; ++i) atanReduce(quotient[i], t[i], hi[i], lo[i]);
+  Vec theta[batchGroups];
+  for (uint64_t i = 0; i < groupCount; ++i) {
+    theta[i] = halfAngleLanes(atanFinish(quotient[i], t[i], hi[i], lo[i]));
+  }
+
+  for (uint64_t i = 0; i < groupCount; ++i) {
+    Vec l11, l12, l22;
+    rotatedLanes(theta[i], g[i], h[i], ordinary[i], l11, l12, l22);
+    storeBlocks(output + 4 * laneCount * i, l11, l12, l22);
+  }
   return true;
 }
 
-// The stack, laneCount blocks at a time. The last blocks that fill no group
-// are run as one group padded with identity blocks. A group in which a
-// block fails goes to the one-block path, which writes the blocks before
-// the failing one and stops there. Lanes never mix, so a block's result
-// does not depend on where it falls in a group.
+// The stack, a batch at a time. The last blocks that fill no group are run
+// as one group padded with identity blocks. A batch in which a block fails
+// goes to the one-block path, which writes the blocks before the failing
+// one and stops there. Lanes never mix, so a block's result does not
+// depend on where it falls in a group or a batch.
 VELQUIN_LANES bool stackLanes(const double* input, double* output, uint64_t blockCount) {
-  uint64_t k = 0;
-  for (; blockCount - k >= laneCount; k += laneCount) {
-    if (!groupLanes(input + 4 * k, output + 4 * k)) {
-      return portable::stack(input + 4 * k, output + 4 * k, laneCount);
+  const uint64_t groupCount = blockCount / laneCount;
+  for (uint64_t k = 0; k < groupCount; k += batchGroups) {
+    const uint64_t groups = groupCount - k < batchGroups ? groupCount - k : batchGroups;
+    const uint64_t first = 4 * laneCount * k;
+    if (!batchLanes(input + first, output + first, groups)) {
+      return portable::stack(input + first, output + first, laneCount * groups);
     }
   }
+  const uint64_t k = laneCount * groupCount;
   const uint64_t rest = blockCount - k;
   if (rest == 0) return true;
   double padded[4 * laneCount];
@@ -273,7 +378,7 @@ VELQUIN_LANES bool stackLanes(const double* input, double* output, uint64_t bloc
     const bool diagonal = i % 4 == 0 || i % 4 == 3;
     padded[i] = i < 4 * rest ? input[4 * k + i] : (diagonal ? 1.0 : 0.0);
   }
-  if (!groupLanes(padded, padded)) {
+  if (!batchLanes(padded, padded, 1)) {
     return portable::stack(input + 4 * k, output + 4 * k, rest);
   }
   for (uint64_t i = 0; i < 4 * rest; ++i) output[4 * k + i] = padded[i];

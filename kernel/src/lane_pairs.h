@@ -26,6 +26,7 @@ VELQUIN_LANES Vec operator-(Vec a, Vec b) { return {nativeSub(a.lo, b.lo), nativ
 VELQUIN_LANES Vec operator*(Vec a, Vec b) { return {nativeMul(a.lo, b.lo), nativeMul(a.hi, b.hi)}; }
 VELQUIN_LANES Vec operator/(Vec a, Vec b) { return {nativeDiv(a.lo, b.lo), nativeDiv(a.hi, b.hi)}; }
 VELQUIN_LANES Vec andBits(Vec a, Vec b) { return {nativeAnd(a.lo, b.lo), nativeAnd(a.hi, b.hi)}; }
+VELQUIN_LANES Vec xorBits(Vec a, Vec b) { return {nativeXor(a.lo, b.lo), nativeXor(a.hi, b.hi)}; }
 VELQUIN_LANES Vec orBits(Vec a, Vec b) { return {nativeOr(a.lo, b.lo), nativeOr(a.hi, b.hi)}; }
 VELQUIN_LANES Vec addBits(Vec a, Vec b) { return {nativeAddBits(a.lo, b.lo), nativeAddBits(a.hi, b.hi)}; }
 VELQUIN_LANES Vec shiftRight52(Vec a) { return {nativeShiftRight52(a.lo), nativeShiftRight52(a.hi)}; }
@@ -50,6 +51,9 @@ VELQUIN_LANES Mask isNaN(Vec a) { return {nativeUnordered(a.lo), nativeUnordered
 VELQUIN_LANES Mask either(Mask a, Mask b) { return {nativeMaskOr(a.lo, b.lo), nativeMaskOr(a.hi, b.hi)}; }
 VELQUIN_LANES Vec select(Mask m, Vec ifTrue, Vec ifFalse) {
   return {nativeSelect(m.lo, ifTrue.lo, ifFalse.lo), nativeSelect(m.hi, ifTrue.hi, ifFalse.hi)};
+}
+VELQUIN_LANES Vec zeroUnless(Mask m, Vec x) {
+  return {nativeZeroUnless(m.lo, x.lo), nativeZeroUnless(m.hi, x.hi)};
 }
 VELQUIN_LANES Mask both(Mask a, Mask b) { return {nativeMaskAnd(a.lo, b.lo), nativeMaskAnd(a.hi, b.hi)}; }
 VELQUIN_LANES bool anyLane(Mask m) { return nativeAny(nativeMaskOr(m.lo, m.hi)); }

@@ -6,6 +6,7 @@
 using Vec = double;
 using Mask = bool;
 constexpr uint64_t laneCount = 1;
+constexpr bool selectIsBlend = true;  // a conditional move
 
 VELQUIN_LANES uint64_t bitsOf(double x) {
   union { double d; uint64_t u; } pun;
@@ -23,10 +24,12 @@ VELQUIN_LANES Mask either(Mask a, Mask b) { return a || b; }
 VELQUIN_LANES Vec select(Mask m, Vec ifTrue, Vec ifFalse) { return m ? ifTrue : ifFalse; }
 VELQUIN_LANES Vec splatBits(uint64_t u) { return fromBits(u); }
 VELQUIN_LANES Vec andBits(Vec a, Vec b) { return fromBits(bitsOf(a) & bitsOf(b)); }
+VELQUIN_LANES Vec xorBits(Vec a, Vec b) { return fromBits(bitsOf(a) ^ bitsOf(b)); }
 VELQUIN_LANES Vec orBits(Vec a, Vec b) { return fromBits(bitsOf(a) | bitsOf(b)); }
 VELQUIN_LANES Vec addBits(Vec a, Vec b) { return fromBits(bitsOf(a) + bitsOf(b)); }
 VELQUIN_LANES Vec shiftRight52(Vec a) { return fromBits(bitsOf(a) >> 52); }
 VELQUIN_LANES Vec absLanes(Vec x) { return fromBits(bitsOf(x) & 0x7FFFFFFFFFFFFFFFu); }
+VELQUIN_LANES Vec zeroUnless(Mask m, Vec x) { return m ? x : 0.0; }
 VELQUIN_LANES Mask both(Mask a, Mask b) { return a && b; }
 VELQUIN_LANES bool anyLane(Mask m) { return m; }
 VELQUIN_LANES bool allLanes(Mask m) { return m; }

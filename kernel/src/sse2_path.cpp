@@ -19,6 +19,7 @@ namespace sse2 {
 using Native = __m128d;
 using NativeMask = __m128d;  // all ones in a lane that holds
 constexpr uint64_t nativeLanes = 2;
+constexpr bool selectIsBlend = false;  // and/andnot/or: blendv came with SSE4.1
 
 VELQUIN_LANES Native nativeSplat(double c) { return _mm_set1_pd(c); }
 VELQUIN_LANES Native nativeSplatBits(uint64_t u) {
@@ -32,6 +33,7 @@ VELQUIN_LANES Native nativeSqrt(Native a) { return _mm_sqrt_pd(a); }
 VELQUIN_LANES Native nativeNeg(Native a) { return _mm_xor_pd(a, _mm_set1_pd(-0.0)); }
 VELQUIN_LANES Native nativeAbs(Native a) { return _mm_andnot_pd(_mm_set1_pd(-0.0), a); }
 VELQUIN_LANES Native nativeAnd(Native a, Native b) { return _mm_and_pd(a, b); }
+VELQUIN_LANES Native nativeXor(Native a, Native b) { return _mm_xor_pd(a, b); }
 VELQUIN_LANES Native nativeOr(Native a, Native b) { return _mm_or_pd(a, b); }
 VELQUIN_LANES Native nativeAddBits(Native a, Native b) {
   return _mm_castsi128_pd(_mm_add_epi64(_mm_castpd_si128(a), _mm_castpd_si128(b)));
@@ -47,6 +49,7 @@ VELQUIN_LANES NativeMask nativeMaskOr(NativeMask a, NativeMask b) { return _mm_o
 VELQUIN_LANES Native nativeSelect(NativeMask m, Native ifTrue, Native ifFalse) {
   return _mm_or_pd(_mm_and_pd(m, ifTrue), _mm_andnot_pd(m, ifFalse));
 }
+VELQUIN_LANES Native nativeZeroUnless(NativeMask m, Native x) { return _mm_and_pd(m, x); }
 VELQUIN_LANES NativeMask nativeMaskAnd(NativeMask a, NativeMask b) { return _mm_and_pd(a, b); }
 VELQUIN_LANES bool nativeAll(NativeMask m) { return _mm_movemask_pd(m) == 0x3; }
 VELQUIN_LANES bool nativeAny(NativeMask m) { return _mm_movemask_pd(m) != 0; }
