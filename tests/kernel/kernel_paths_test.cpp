@@ -174,15 +174,19 @@ TEST(KernelPaths, OneSpecialBlockInAnOrdinaryGroupGivesIdenticalBits) {
 
 // The symmetry test stops the stack at its first failing block on every
 // path: blocks before it hold the one-block results, it and every later
-// block are untouched, wherever it falls in a group or in the tail.
+// block are untouched, wherever it falls in a group, in a batch of groups
+// (64 blocks), in a later batch or in the tail.
 TEST(KernelPaths, EveryPathStopsAtFirstFailingBlockAtEveryPosition) {
   std::mt19937_64 random(8);
   const double justAbove = std::nextafter(1e-9, inf);
   const double failures[][2] = {{0, justAbove}, {0, -justAbove}, {1, 1 + 2e-9}, {0, inf},
                                 {-inf, inf}};
+  std::vector<uint64_t> counts;
+  for (uint64_t count = 1; count <= 40; ++count) counts.push_back(count);
+  counts.insert(counts.end(), {63, 64, 65, 129, 203});
   for (KernelPath path : supportedPaths()) {
     int kind = 0;
-    for (uint64_t count = 1; count <= 40; ++count) {
+    for (uint64_t count : counts) {
       const std::vector<double> input = randomStack(count, random);
       for (uint64_t failing = 0; failing <= count; ++failing) {
         std::vector<double> stack = input;
