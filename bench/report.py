@@ -4,8 +4,8 @@
 Usage: report.py KERNEL_JSON OCTAVE_TXT TABLE_MD CHART_PNG
 
 KERNEL_JSON is Google Benchmark's JSON output of velquin_bench (with
-repetitions: medians are used), OCTAVE_TXT the lines "name seconds" that
-velquin_bench.m writes. Draws the chart with gnuplot.
+repetitions: the best of each case is used), OCTAVE_TXT the lines
+"name seconds" that velquin_bench.m writes. Draws the chart with gnuplot.
 """
 import json
 import os
@@ -31,13 +31,17 @@ def kernel_times(path):
         data = json.load(f)
     times = {}
     for entry in data["benchmarks"]:
-        if entry.get("error_occurred"):
+        if entry.get("error_occurred") or entry.get("run_type") != "iteration":
             continue
-        if entry.get("run_type") == "aggregate" and entry.get("aggregate_name") != "median":
+        parts = entry["run_name"].split("/")
+        if len(parts) != 2:  # the small-stack cases ("small/<path>/<size>") are not tabled
             continue
-        name, size = entry["run_name"].split("/")[:2]
+        name, size = parts
         scale = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}[entry["time_unit"]]
-        times[(name, int(size))] = entry["real_time"] * scale / int(size)
+        t = entry["real_time"] * scale / int(size)
+        # The best repetition: on a shared machine, the others measure the
+        # neighbours as well.
+        times[(name, int(size))] = min(t, times.get((name, int(size)), t))
     return times
 
 
@@ -54,7 +58,7 @@ def main():
     kernel_json, octave_txt, table_md, chart_png = sys.argv[1:5]
     times = kernel_times(kernel_json)
     octave = octave_times(octave_txt)
-    lines = ["ns per block, median of 5 interleaved repetitions, single thread, warm buffers;",
+    lines = ["ns per block, best of 10 interleaved repetitions, single thread, warm buffers;",
              "in parentheses: speed-up over the scalar C-library reference / time over memcpy.",
              "",
              "| | " + " | ".join(f"T = {size:.0e}".replace("e+0", "e") for size in SIZES) + " |",

@@ -14,10 +14,11 @@ cmake --preset linux >/dev/null
 cmake --build --preset linux --target velquin_bench velquin_octave
 
 # Repetitions in random interleaving, so a slow spell of a shared machine
-# spreads over every case instead of landing on one; medians are reported.
+# spreads over every case instead of landing on one; the best repetition
+# of each case is reported (the file keeps every repetition).
 build/linux/bench/velquin_bench \
-  --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true \
-  --benchmark_min_time=0.2 --benchmark_report_aggregates_only=true \
+  --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true \
+  --benchmark_min_time=0.1 --benchmark_display_aggregates_only=true \
   --benchmark_out="$results/kernel.json" --benchmark_out_format=json
 
 bash scripts/octave.sh bench/velquin_bench.m dist "$results/octave.txt"
