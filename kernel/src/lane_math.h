@@ -90,7 +90,8 @@ constexpr double normalBias = 4503599627371519.0;
 constexpr double subnormalBias = 4503599627371573.0;
 
 // Whether every lane of x and y holds a positive normal finite double, for
-// which logCore(x, normalBias) alone is ln x. One test for both.
+// which logCore(x, normalBias) alone is ln x. One test for both
+// eigenvalues: when they are ordinary, the closed form gives no NaN.
 VELQUIN_LANES bool allOrdinary(Vec x, Vec y) {
   const Vec inf = splatBits(0x7FF0000000000000u);
   return allLanes(both(both(x >= 2.2250738585072014e-308, x < inf),
@@ -249,12 +250,6 @@ VELQUIN_LANES void eigenvalueLanes(Vec a, Vec b, Vec d, Vec& upper, Vec& lower, 
   quotient = (2.0 * b) / delta;
 }
 
-// Eigenvalues that are positive, normal and finite in every lane need none
-// of the logarithm's special cases, and give no NaN in the result.
-VELQUIN_LANES bool ordinaryLanes(Vec upper, Vec lower) {
-  return allOrdinary(upper, lower);
-}
-
 // theta = atan(quotient) * 0.5, set to +0 where it is NaN.
 VELQUIN_LANES Vec halfAngleLanes(Vec arctangent) {
   const Vec theta = arctangent * 0.5;
@@ -283,7 +278,7 @@ VELQUIN_LANES void rotatedLanes(Vec theta, Vec g, Vec h, bool ordinary, Vec& l11
 VELQUIN_LANES void blockLogLanes(Vec a, Vec b, Vec d, Vec& l11, Vec& l12, Vec& l22) {
   Vec upper, lower, quotient;
   eigenvalueLanes(a, b, d, upper, lower, quotient);
-  const bool ordinary = ordinaryLanes(upper, lower);
+  const bool ordinary = allOrdinary(upper, lower);
   const Vec g = ordinary ? logCore(upper, normalBias) : logLanes(upper);
   const Vec h = ordinary ? logCore(lower, normalBias) : logLanes(lower);
   rotatedLanes(halfAngleLanes(atanLanes(quotient)), g, h, ordinary, l11, l12, l22);
@@ -315,7 +310,7 @@ VELQUIN_LANES bool batchLanes(const double* input, double* output, uint64_t grou
     loadBlocks(input + 4 * laneCount * i, a, m21, b, d);
     if (anyAsymmetric(m21, b)) return false;
     eigenvalueLanes(a, b, d, upper[i], lower[i], quotient[i]);
-    ordinary[i] = ordinaryLanes(upper[i], lower[i]);
+    ordinary[i] = allOrdinary(upper[i], lower[i]);
   }
 
   // The logarithms: the reductions up to their divisions, then the rest;
