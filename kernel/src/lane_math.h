@@ -117,6 +117,12 @@ VELQUIN_LANES Vec stepConstant(Vec previous, Mask m, double from, double to) {
   return xorBits(previous, zeroUnless(m, xorBits(from, to)));
 }
 
+// v1, v2 or v3 in the lanes where r1, r2 or r3 is the last of the nested
+// masks r1 >= r2 >= r3 that holds, +0 where none does.
+VELQUIN_LANES Vec intervalConstant(Mask r1, Mask r2, Mask r3, double v1, double v2, double v3) {
+  return stepConstant(stepConstant(zeroUnless(r1, v1), r2, v1, v2), r3, v2, v3);
+}
+
 // atan x for every double.
 //
 // Reduction on |x|, by the interval it lies in, to t = (|x| - c)/(1 + c|x|)
@@ -148,15 +154,13 @@ VELQUIN_LANES void atanReduce(Vec x, Vec& t, Vec& hi, Vec& lo) {
   const Vec ax = absLanes(x);
   const Mask r1 = ax >= 0.4375, r2 = ax >= 0.6875, r3 = ax >= 1.1875, r4 = ax >= 2.4375;
   // t = (|x| - c)/(1 + c|x|) for the fixed point c (c = 0 gives |x| / 1).
-  const Vec c = stepConstant(stepConstant(zeroUnless(r1, 0.5), r2, 0.5, 1.0), r3, 1.0, 1.5);
+  const Vec c = intervalConstant(r1, r2, r3, 0.5, 1.0, 1.5);
   const Vec num = select(r4, -1.0, ax - c);
   const Vec den = select(r4, ax, 1.0 + c * ax);
-  hi = stepConstant(stepConstant(stepConstant(zeroUnless(r1, halfHi), r2, halfHi, oneHi),
-                                 r3, oneHi, threeHalvesHi),
-                    r4, threeHalvesHi, infHi);
-  lo = stepConstant(stepConstant(stepConstant(zeroUnless(r1, halfLo), r2, halfLo, oneLo),
-                                 r3, oneLo, threeHalvesLo),
-                    r4, threeHalvesLo, infLo);
+  hi = stepConstant(intervalConstant(r1, r2, r3, halfHi, oneHi, threeHalvesHi), r4,
+                    threeHalvesHi, infHi);
+  lo = stepConstant(intervalConstant(r1, r2, r3, halfLo, oneLo, threeHalvesLo), r4,
+                    threeHalvesLo, infLo);
   t = num / den;
 }
 
