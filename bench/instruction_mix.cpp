@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
     input[4 * k + 1] = input[4 * k + 2] = b;
     input[4 * k + 3] = l1 * s * s + l2 * c * c;
   }
-  if (!chosen->stack(input.data(), output.data(), blocks)) return 1;
+  if (!chosen->stack(velquin::MatrixFunction::Log, input.data(), output.data(), blocks)) return 1;
   printf("%s: %llu blocks, L11 of the last %.17g\n", chosen->name,
          static_cast<unsigned long long>(blocks), output[4 * blocks - 4]);
   return 0;

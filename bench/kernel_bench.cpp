@@ -75,7 +75,7 @@ void kernelPath(benchmark::State& state, const velquin::KernelPath* path, Blocks
     return;
   }
   timeStack(state, [path](const double* in, double* out, int64_t n) {
-    return path->stack(in, out, static_cast<uint64_t>(n));
+    return path->stack(velquin::MatrixFunction::Log, in, out, static_cast<uint64_t>(n));
   }, kind);
 }
 

@@ -28,6 +28,9 @@ VELQUIN_LANES Native nativeAddBits(Native a, Native b) {
 VELQUIN_LANES Native nativeShiftRight52(Native a) {
   return _mm256_castsi256_pd(_mm256_srli_epi64(_mm256_castpd_si256(a), 52));
 }
+VELQUIN_LANES Native nativeShiftLeft52(Native a) {
+  return _mm256_castsi256_pd(_mm256_slli_epi64(_mm256_castpd_si256(a), 52));
+}
 VELQUIN_LANES NativeMask nativeLess(Native a, Native b) { return _mm256_cmp_pd(a, b, _CMP_LT_OQ); }
 VELQUIN_LANES NativeMask nativeLessEqual(Native a, Native b) { return _mm256_cmp_pd(a, b, _CMP_LE_OQ); }
 VELQUIN_LANES NativeMask nativeEqual(Native a, Native b) { return _mm256_cmp_pd(a, b, _CMP_EQ_OQ); }

@@ -18,10 +18,6 @@ namespace avx2 {
 #include "lane_careful_form.h"
 #include "lane_stack.h"
 
-bool stack(const double* input, double* output, uint64_t blockCount) {
-  return runStack(input, output, blockCount, portable::oneBlockAtATime);
-}
-
 }  // namespace avx2
 
 extern const KernelPath avx2Path = {"avx2", cpuFeatureAvx2, avx2::stack, avx2::evaluate};

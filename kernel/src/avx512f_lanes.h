@@ -34,6 +34,7 @@ VELQUIN_LANES Native nativeAddBits(Native a, Native b) {
   return asDouble(_mm512_add_epi64(asInt(a), asInt(b)));
 }
 VELQUIN_LANES Native nativeShiftRight52(Native a) { return asDouble(_mm512_srli_epi64(asInt(a), 52)); }
+VELQUIN_LANES Native nativeShiftLeft52(Native a) { return asDouble(_mm512_slli_epi64(asInt(a), 52)); }
 VELQUIN_LANES NativeMask nativeLess(Native a, Native b) { return _mm512_cmp_pd_mask(a, b, _CMP_LT_OQ); }
 VELQUIN_LANES NativeMask nativeLessEqual(Native a, Native b) {
   return _mm512_cmp_pd_mask(a, b, _CMP_LE_OQ);
@@ -43,11 +44,33 @@ VELQUIN_LANES NativeMask nativeUnordered(Native a) { return _mm512_cmp_pd_mask(a
 VELQUIN_LANES NativeMask nativeMaskOr(NativeMask a, NativeMask b) {
   return static_cast<NativeMask>(a | b);
 }
-VELQUIN_LANES Native nativeSelect(NativeMask m, Native ifTrue, Native ifFalse) {
-  return _mm512_mask_blend_pd(m, ifFalse, ifTrue);
+// The operands of every operation under an opmask pass through a register:
+// left to itself, a compiler folds a value it spilled to the stack into
+// such an operation as a memory operand (a blend, a masked move, or a
+// masked compare made of a compare and an and of masks), and the kernel
+// makes no masked memory access (tests/kernel/check_kernel_instructions.py).
+// The empty asm says only that the value is in a vector or mask register.
+VELQUIN_LANES Native inRegister(Native a) {
+#if defined(__GNUC__) || defined(__clang__)
+  __asm__("" : "+v"(a));
+#endif
+  return a;
 }
-VELQUIN_LANES Native nativeZeroUnless(NativeMask m, Native x) { return _mm512_maskz_mov_pd(m, x); }
-VELQUIN_LANES NativeMask nativeMaskAnd(NativeMask a, NativeMask b) { return static_cast<NativeMask>(a & b); }
+VELQUIN_LANES NativeMask inRegister(NativeMask m) {
+#if defined(__GNUC__) || defined(__clang__)
+  __asm__("" : "+k"(m));
+#endif
+  return m;
+}
+VELQUIN_LANES Native nativeSelect(NativeMask m, Native ifTrue, Native ifFalse) {
+  return _mm512_mask_blend_pd(m, inRegister(ifFalse), inRegister(ifTrue));
+}
+VELQUIN_LANES Native nativeZeroUnless(NativeMask m, Native x) {
+  return _mm512_maskz_mov_pd(m, inRegister(x));
+}
+VELQUIN_LANES NativeMask nativeMaskAnd(NativeMask a, NativeMask b) {
+  return static_cast<NativeMask>(inRegister(a) & inRegister(b));
+}
 VELQUIN_LANES bool nativeAll(NativeMask m) { return m == 0xFF; }
 VELQUIN_LANES bool nativeAny(NativeMask m) { return m != 0; }
 

@@ -23,10 +23,6 @@ namespace avx512f {
 #include "lane_careful_form.h"
 #include "lane_stack.h"
 
-bool stack(const double* input, double* output, uint64_t blockCount) {
-  return runStack(input, output, blockCount, portable::oneBlockAtATime);
-}
-
 }  // namespace avx512f
 
 // Its code uses AVX2 instructions too (AVX-512F implies them to the

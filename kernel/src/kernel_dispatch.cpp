@@ -1,5 +1,5 @@
-// symmetricMatrixLogStack: the choice of path for a stack, and what the
-// choice reads from the CPU. Every path gives the same bits, so only the
+// symmetricMatrixLogStack and symmetricMatrixExpStack: the choice of path
+// for a stack, and what the choice reads from the CPU. Every path gives the same bits, so only the
 // time differs; nothing is kept between calls.
 //
 // What the choice costs: under a hypervisor every CPUID traps to it and
@@ -131,12 +131,25 @@ const KernelPath& chooseKernelPath(uint64_t blockCount, const CpuReport& report,
   return widestKernelPath(cpuReportPays(blockCount) ? usableCpuFeatures(report, os) : 0);
 }
 
-bool symmetricMatrixLogStack(const double* input, double* output, uint64_t blockCount) {
+namespace {
+
+bool chosenPathStack(MatrixFunction function, const double* input, double* output,
+                     uint64_t blockCount) {
   CpuReport report{0, 0, 0, 0};
 #if VELQUIN_X86_64
   if (cpuReportPays(blockCount)) report = readCpuReport();
 #endif
-  return chooseKernelPath(blockCount, report, buildOs).stack(input, output, blockCount);
+  return chooseKernelPath(blockCount, report, buildOs).stack(function, input, output, blockCount);
+}
+
+}  // namespace
+
+bool symmetricMatrixLogStack(const double* input, double* output, uint64_t blockCount) {
+  return chosenPathStack(MatrixFunction::Log, input, output, blockCount);
+}
+
+bool symmetricMatrixExpStack(const double* input, double* output, uint64_t blockCount) {
+  return chosenPathStack(MatrixFunction::Exp, input, output, blockCount);
 }
 
 }  // namespace velquin

@@ -7,6 +7,7 @@
 #include <stdint.h>
 
 #include "velquin/kernel_paths.h"
+#include "velquin/symmetric_matrix_exp.h"
 #include "velquin/symmetric_matrix_log.h"
 
 // No contraction into fused multiply-add, also where the build's flags
@@ -65,10 +66,11 @@ namespace velquin {
 uint32_t hostCpuFeatures();
 
 namespace portable {
-// Blocks tested and transformed one at a time, with the contract of
-// symmetricMatrixLogStack: where a wider path meets a failing block in a
-// batch, this writes the blocks before it and stops there.
-bool oneBlockAtATime(const double* input, double* output, uint64_t blockCount);
+// Blocks tested and transformed one at a time, with the contract of the
+// stack operations: where a wider path meets a failing block in a batch,
+// this writes the blocks before it and stops there.
+bool oneBlockAtATime(MatrixFunction function, const double* input, double* output,
+                     uint64_t blockCount);
 }  // namespace portable
 
 }  // namespace velquin

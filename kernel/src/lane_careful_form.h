@@ -1,10 +1,12 @@
-// The blocks for which the closed form's numbers are not the logarithm's:
-// the test that finds them, and what replaces the formula's eigenvalues
-// for them, which the stack driver (lane_stack.h) routes. Over the lane
-// operations and the elementary functions (lane_elementary.h); no include
-// guard: once per path, after lane_closed_form.h.
+// The blocks for which the closed form's numbers are not the logarithm's
+// or the exponential's: the tests that find them, and what replaces the
+// formula for them, which the stack driver (lane_stack.h) routes. Over the
+// lane operations and the elementary functions (lane_elementary.h); no
+// include guard: once per path, after lane_closed_form.h. The logarithm's
+// come first, the exponential's at the end.
 //
-// Where the formula fails. With u = 2^-53 and R = lambda_big/lambda_small:
+// The logarithm. Where the formula fails, with u = 2^-53 and
+// R = lambda_big/lambda_small:
 //   the smaller eigenvalue m - f (m + f when delta < 0) cancels; m carries
 //   an error up to u*m and the half-gap r up to 3u*r, so lambda_small is
 //   off by up to 2u*lambda_big and its logarithm by 2u*R;
@@ -108,6 +110,37 @@ VELQUIN_LANES void normalizedLanes(Vec x, Vec& mantissa, Vec& halfScale, Vec& ex
   exponent = biasedField - select(tiny, 4503599627371574.0, 4503599627371520.0);
 }
 
+// X' = 2^-k X for the exponent of the largest |entry| (at least 2^-1022):
+// scale = 2^-k, and X' = (as, bs, ds) has its largest |entry| in [2, 4)
+// (for a block of subnormals, above 2^-52). Exact but for entries below
+// 2^-1021 of the largest, which lose bits to the subnormals.
+VELQUIN_LANES void scaledToLargest(Vec a, Vec b, Vec d, Vec& as, Vec& bs, Vec& ds, Vec& scale,
+                                   Vec& k) {
+  const Vec absA = clearSign(a), absB = clearSign(b), absD = clearSign(d);
+  const Vec largestAD = select(absA < absD, absD, absA);
+  const Vec largest = select(largestAD < absB, absB, largestAD);
+  const Vec bounded = select(largest < smallestNormal, smallestNormal, largest);
+  const Vec field = andBits(bounded, splatBits(infinityBits));
+  scale = xorBits(field, splatBits(infinityBits));  // 2^(1024 - e)
+  k = orBits(shiftRight52(field), splatBits(0x4330000000000000u)) - 4503599627371520.0;
+  as = a * scale;
+  bs = b * scale;
+  ds = d * scale;
+}
+
+// On the scaled block, the formula's first steps, which cannot overflow
+// there: delta' = a' - d', the half-gap r', and the eigenvalue of larger
+// magnitude, big' = m' + sign(m') r' (no cancellation; |big'| is at least
+// the largest |entry'|), with sign(m') (+1 for +-0, -1 for NaN).
+VELQUIN_LANES void largerInMagnitude(Vec as, Vec bs, Vec ds, Vec& delta, Vec& r, Vec& signM,
+                                     Vec& big) {
+  const Vec m = (as + ds) * 0.5;
+  delta = as - ds;
+  r = squareRoot((bs * 4.0) * bs + delta * delta) * 0.5;
+  signM = selectNested(m >= 0.0, 1.0, -1.0, -1.0);
+  big = m + signM * r;
+}
+
 // The careful form for lanes with finite entries a, b, d: the inputs of
 // the two logarithms, logarithm(x1, bias1) and logarithm(x2, bias2). One of
 // x1, x2 is the determinant (firstFromDet or secondFromDet says which),
@@ -138,20 +171,11 @@ VELQUIN_LANES void normalizedLanes(Vec x, Vec& mantissa, Vec& halfScale, Vec& ex
 // roots.
 VELQUIN_LANES void carefulLanes(Vec a, Vec b, Vec d, Vec& x1, Vec& bias1, Vec& x2, Vec& bias2,
                                Mask& firstFromDet, Mask& secondFromDet) {
-  const Vec absA = clearSign(a), absB = clearSign(b), absD = clearSign(d);
-  const Vec largestAD = select(absA < absD, absD, absA);
-  const Vec largest = select(largestAD < absB, absB, largestAD);
-  const Vec bounded = select(largest < smallestNormal, smallestNormal, largest);
-  const Vec field = andBits(bounded, splatBits(infinityBits));
-  const Vec scale = xorBits(field, splatBits(infinityBits));  // 2^(1024 - e)
-  const Vec k = orBits(shiftRight52(field), splatBits(0x4330000000000000u)) - 4503599627371520.0;
-  const Vec as = a * scale, bs = b * scale, ds = d * scale;
-  const Vec m = (as + ds) * 0.5;
-  const Vec delta = as - ds;
-  const Vec r = squareRoot((bs * 4.0) * bs + delta * delta) * 0.5;
+  Vec as, bs, ds, scale, k;
+  scaledToLargest(a, b, d, as, bs, ds, scale, k);
+  Vec delta, r, signM, big;
+  largerInMagnitude(as, bs, ds, delta, r, signM, big);
   const Vec sigma = selectNested(a - d >= 0.0, 1.0, -1.0, -1.0);  // the formula's own
-  const Vec signM = selectNested(m >= 0.0, 1.0, -1.0, -1.0);
-  const Vec big = m + signM * r;
 
   Vec an, ah, ae, dn, dh, de;
   normalizedLanes(a, an, ah, ae);
@@ -235,4 +259,105 @@ VELQUIN_LANES void smallerFromDeterminant(Vec& g, Vec& h, Mask gFromDet, Mask hF
   const Vec g0 = g, h0 = h;
   g = select(gFromDet, g0 - h0, g0);
   h = select(hFromDet, h0 - g0, h0);
+}
+
+// The exponential's careful form, for the lanes with finite entries whose
+// computed eigenvalues leave [-708, 709] (carefulExpLanes).
+//
+// Where the formula fails there. Above 709.78 an eigenvalue's exponential
+// overflows, and then a rotation coefficient 0 (a diagonal block) makes
+// 0 * inf = NaN, and a small one, with s^2 e^lambda still finite, is lost
+// to the infinity; below -708 the exponentials and their products are
+// subnormal or zero. Entries past about 2^510 overflow the formula's
+// squares, which makes its eigenvalues infinite even where one is
+// moderate, and where one eigenvalue lies far below -708 and the other
+// near 0, m + f cancels to ulps of the first.
+//
+// Eigenvalues: on X' = 2^-k X (scaledToLargest), the one of larger
+// magnitude, big' (largerInMagnitude), and the other, det'/big', with
+// det' = a'd' - b'^2 from exact products, rounded once (accurateDeterminant);
+// scaled back by dividing by 2^-k, exactly (one beyond the doubles is +-inf,
+// whose exponential is saturated anyway). det' loses only what falls below
+// 2^-969 on X', which moves the eigenvalue by at most 2^-52 of 1: each
+// eigenvalue is within a few ulps of itself, or of 1 where it is smaller.
+// The angle and the pairing come from b/((a - d)/2) and its sign, which
+// are the formula's (2b)/(a - d) wherever that does not overflow.
+//
+// Result: every product of a rotation coefficient and an exponential is
+// one exponential of a sum,
+//   c^2 e^l = e^(l + 2 ln c),   s^2 e^l = e^(l + 2 ln|s|),
+// so it overflows, underflows or vanishes (ln 0 = -inf) exactly where the
+// product does; each diagonal element is the sum of two of these. The
+// off-diagonal s c (e^l1 - e^l2), where both may overflow, is
+//   +-e^(l_upper + ln|s| + ln c + ln(1 - e^-2r)),
+// with 1 - e^-2r from exponentialMinusOneNearZero where 2r < 0.34, so
+// without cancellation. The eigenvalues are first clamped to +-2^13,
+// beyond which each of these exponentials over- or underflows whatever its
+// coefficient (2 ln|s| >= -1489), so no sum is inf - inf.
+// Error: each element within a few ulps times the size of its exponents,
+// |l| + |2 ln|s||, of itself (about 2^-52 (8|l| + 1500) at most); no NaN.
+// Cost: five logarithms, six exponentials, an arctangent, a sine and a
+// cosine and about 80 operations more per lane, paid by the groups that
+// hold such a block.
+VELQUIN_LANES Vec clampedEigenvalue(Vec lambda) {
+  const double bound = 8192.0;  // 0x40C0000000000000
+  return select(lambda > bound, bound, select(lambda < -bound, -bound, lambda));
+}
+
+VELQUIN_LANES void carefulExponential(Vec a, Vec b, Vec d, Vec& e11, Vec& e12, Vec& e22) {
+  Vec as, bs, ds, scale, k;
+  scaledToLargest(a, b, d, as, bs, ds, scale, k);
+  Vec delta, r, signM, big;
+  largerInMagnitude(as, bs, ds, delta, r, signM, big);
+  Vec p, e, q, f;
+  exactProducts(as, ds, bs, p, e, q, f);
+  const Vec other = accurateDeterminant(p, e, q, f) / big;
+  const Mask bigIsUpper = signM > 0.0;
+  const Vec upper = clampedEigenvalue(select(bigIsUpper, big, other) / scale);
+  const Vec lower = clampedEigenvalue(select(bigIsUpper, other, big) / scale);
+  // The angle's quotient as b/((a - d)/2) of the stored block: of the
+  // same rounding as the formula's (2b)/(a - d), and neither part
+  // overflows nor, as b' might, loses bits to the subnormals.
+  const Vec halfDelta = a * 0.5 - d * 0.5;
+  const Mask firstIsUpper = halfDelta >= 0.0;  // sigma = +1: m + f is the upper one
+  const Vec first = select(firstIsUpper, upper, lower);
+  const Vec second = select(firstIsUpper, lower, upper);
+
+  const Vec quotient = b / halfDelta;
+  Vec s, c;
+  sineCosine(halfAngle(arctangent(quotient)), s, c);
+  // Below 2^-500, s = theta = quotient/2 to the last bit, but the quotient
+  // and its half lose bits to the subnormals where b is tiny: there
+  // ln|s| = ln|b| - ln|(a - d)/2| - ln 2 instead, from numbers that are
+  // exact.
+  const Mask tinyAngle = clearSign(quotient) < 0x1p-500;  // 0x20B0000000000000
+  const Vec lnTiny = (logarithm(clearSign(b)) - logarithm(clearSign(halfDelta))) - ln2hi;
+  const Vec lnS = select(tinyAngle, lnTiny - ln2lo, logarithm(clearSign(s)));
+  const Vec lnC = logarithm(c);
+  const Vec lnS2 = lnS + lnS, lnC2 = lnC + lnC;
+  e11 = exponential(first + lnC2) + exponential(second + lnS2);
+  e22 = exponential(second + lnC2) + exponential(first + lnS2);
+
+  const Vec gap = (r / scale) * 2.0;  // upper - lower
+  const Vec oneLessRatio =
+      select(gap < 0.34, -exponentialMinusOneNearZero(-gap), 1.0 - exponential(-gap));
+  const Vec magnitude = exponential((upper + (lnS + lnC)) + logarithm(oneLessRatio));
+  // The formula's -((s c)(h - g)), zeros' signs included: h - g is
+  // negative where the first eigenvalue is the upper one (delta' + 0 has
+  // no sign bit) and they differ (0 - gap has one; +0 for a zero gap).
+  // In bits, not by a select: a select here becomes a masked operation on
+  // a spilled value.
+  const Vec sign = splatBits(signBitMask);
+  const Vec signS = orBits(1.0, andBits(s, sign));
+  const Vec bothHold = andBits(0.0 - gap, xorBits(halfDelta + 0.0, sign));
+  const Vec difference = orBits(1.0, andBits(bothHold, sign));
+  e12 = -((signS * difference) * magnitude);
+}
+
+// The lanes carefulExponential serves: finite entries, and eigenvalues of
+// the formula outside expPlainLanes.
+VELQUIN_LANES Mask carefulExpLanes(Vec a, Vec b, Vec d, Vec upper, Vec lower) {
+  const Vec inf = splatBits(infinityBits);
+  const Mask finite = both(both(clearSign(a) < inf, clearSign(b) < inf), clearSign(d) < inf);
+  return both(finite, notLanes(expPlainLanes(upper, lower)));
 }

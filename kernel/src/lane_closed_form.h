@@ -1,35 +1,52 @@
-// The logarithm of real symmetric 2x2 blocks [a b; b d] in closed form,
-// over lanes: the second layer, on the elementary functions of
-// lane_elementary.h; lane_stack.h runs its steps over batches of blocks.
-// No include guard: once per path, after lane_elementary.h.
+// The logarithm and the exponential of real symmetric 2x2 blocks
+// [a b; b d] in closed form, over lanes: the second layer, on the
+// elementary functions of lane_elementary.h; lane_stack.h runs its steps
+// over batches of blocks. No include guard: once per path, after
+// lane_elementary.h.
 //
-// Method:
+// Method, for F = ln or exp:
 //   eigenvalues   m +- f, with m = (a + d)/2 and f = sign(a - d) * r,
 //                 r = sqrt(4b^2 + (a - d)^2)/2 the half-gap;
 //   eigenvector   (c, s) of m + f at angle theta = atan(2b/(a - d))/2, which
 //                 lies in [-pi/4, pi/4]; the sign of a - d in f is what pairs
 //                 m + f with that vector;
-//   result        R diag(ln(m + f), ln(m - f)) R^T with R = [c -s; s c].
+//   result        R diag(F(m + f), F(m - f)) R^T with R = [c -s; s c].
 // Every step is one IEEE operation in the order and grouping written below,
-// and ln, atan, sin and cos are the kernel's own, made of such operations
-// only: so every path and every compiler gives the same bits.
+// and ln, exp, atan, sin and cos are the kernel's own, made of such
+// operations only: so every path and every compiler gives the same bits.
 //
-// Accuracy: the elementary functions are within one ulp, so the result is
-// as accurate as the formula: m - f (or m + f where a < d) cancels to an
-// absolute error of a few ulps of the larger eigenvalue, so the normwise
-// error of the result, relative to max(1, max|L|), grows with the ratio of
-// the eigenvalues (a few 2^-52 times that ratio), and squares in the
-// half-gap overflow past about 1e154 and underflow below about 1e-154.
-// Where that would miss max|Y - L| <= 1e-13 max(1, max|L|), the stack
-// driver takes lane_careful_form.h's eigenvalues instead.
+// Accuracy of the logarithm: the elementary functions are within one ulp,
+// so the result is as accurate as the formula: m - f (or m + f where a < d)
+// cancels to an absolute error of a few ulps of the larger eigenvalue, so
+// the normwise error of the result, relative to max(1, max|L|), grows with
+// the ratio of the eigenvalues (a few 2^-52 times that ratio), and squares
+// in the half-gap overflow past about 1e154 and underflow below about
+// 1e-154. Where that would miss max|Y - L| <= 1e-13 max(1, max|L|), the
+// stack driver takes lane_careful_form.h's eigenvalues instead.
+//
+// Accuracy of the exponential: an absolute error e in an eigenvalue is a
+// relative error e of its exponential. m and r carry errors of an ulp or
+// two of themselves, both at most max|Y| sqrt 2, so each eigenvalue is
+// within about 4 ulps of max|Y|, the smaller one's cancellation included,
+// and its exponential within 4 * 2^-52 max|Y| of itself; the smaller one
+// is at most the larger, the norm of the result at least half the larger,
+// and the angle, the functions and the rotation add a few 2^-52. So the
+// normwise error max|Z - E| / max|E| stays below 2^-49 max(1, max|Y|),
+// far inside 1e-13 max(1, max|Y|), for every block whose computed
+// eigenvalues lie in [-708, 709] (expPlainLanes), where both exponentials
+// are normal doubles; a small eigenvalue's error counts no more than the
+// larger's, so no ratio of eigenvalues needs another form. Beyond that
+// range an exponential overflows or underflows, or the squares do, and
+// products 0 * inf would make NaN: there the stack driver takes
+// lane_careful_form.h's exponential.
 //
 // Special cases:
 //   theta is NaN (0/0 for a*I, inf/inf, NaN input) -> theta = +0, so a*I
-//   gives ln(a)*I with off-diagonals -0;
+//   gives F(a)*I with off-diagonals -0;
 //   a - d = 0 with b != 0 -> 2b/0 = +-inf, theta = +-pi/4;
-//   an eigenvalue 0 gives -inf, a negative one NaN; both pass through the
-//   final products by IEEE rules (0 * inf = NaN). Nothing is clamped.
-//   Every NaN result is made the one quiet NaN (quietNaNBits).
+//   for ln, an eigenvalue 0 gives -inf, a negative one NaN; both pass
+//   through the final products by IEEE rules (0 * inf = NaN). Nothing is
+//   clamped. Every NaN result is made the one quiet NaN (quietNaNBits).
 
 // Steps 1-5 and the quotient of step 7: the eigenvalues m + f, m - f and
 // (2b)/delta, whose arctangent halved is the angle.
@@ -50,14 +67,21 @@ VELQUIN_LANES Vec halfAngle(Vec arctangentOfQuotient) {
   return zeroUnless(theta == theta, theta);
 }
 
-// Steps 8 and 9: R diag(g, h) R^T from the angle theta and the logarithms
-// g = ln(m + f), h = ln(m - f).
+// Steps 8 and 9: R diag(g, h) R^T from the angle theta and g = F(m + f),
+// h = F(m - f).
 VELQUIN_LANES void rotated(Vec theta, Vec g, Vec h, Vec& l11, Vec& l12, Vec& l22) {
   Vec s, c;
   sineCosine(theta, s, c);
   l11 = (s * s) * h + (c * c) * g;
   l12 = -((s * c) * (h - g));
   l22 = (c * c) * h + (s * s) * g;
+}
+
+// Where the exponential's formula serves a block: both eigenvalues, as
+// computed, in [-708, 709], so that exponentialInRange applies and both
+// exponentials are normal doubles (false for NaN).
+VELQUIN_LANES Mask expPlainLanes(Vec upper, Vec lower) {
+  return both(both(upper >= -708.0, upper <= 709.0), both(lower >= -708.0, lower <= 709.0));
 }
 
 // Which NaN an operation returns (sign, payload) depends on the CPU and on

@@ -1,4 +1,4 @@
-// The kernel's own ln, atan, sin and cos, written once over lanes of
+// The kernel's own ln, exp, atan, sin and cos, written once over lanes of
 // doubles: the first layer of the kernel's arithmetic, under the closed
 // form (lane_closed_form.h) and the stack driver (lane_stack.h).
 //
@@ -23,7 +23,8 @@
 //   andBits, orBits,    on the bit patterns
 //   xorBits
 //   addBits             64-bit integer add of the bit patterns
-//   shiftRight52        logical shift right of the bit patterns by 52
+//   shiftRight52,       logical shifts of the bit patterns by 52
+//   shiftLeft52
 //   loadLanes,          laneCount consecutive doubles <-> lanes
 //   storeLanes
 //   loadBlocks,         laneCount consecutive blocks <-> lanes of each
@@ -43,6 +44,11 @@ constexpr uint64_t infinityBits = 0x7FF0000000000000u;
 // The one NaN every NaN result of the closed form is made into.
 constexpr uint64_t quietNaNBits = 0x7FF8000000000000u;
 constexpr double smallestNormal = 0x1p-1022;
+
+// ln 2 = ln2hi + ln2lo, ln2hi with 32 significant bits, so that k*ln2hi is
+// exact for every |k| < 2^21.
+constexpr double ln2hi = 0.6931471803691238;      // 0x3FE62E42FEE00000
+constexpr double ln2lo = 1.9082149292705877e-10;  // 0x3DEA39EF35793C76
 
 // ln x for every double.
 //
@@ -77,8 +83,6 @@ VELQUIN_LANES void logarithmReduce(Vec x, Vec bias, Vec& f, Vec& s, Vec& k) {
 }
 
 VELQUIN_LANES Vec logarithmFinish(Vec f, Vec s, Vec k) {
-  const double ln2hi = 0.6931471803691238;      // 0x3FE62E42FEE00000
-  const double ln2lo = 1.9082149292705877e-10;  // 0x3DEA39EF35793C76
   const double p0 = 0.666666666666667;          // 0x3FE5555555555558
   const double p1 = 0.3999999999989918;         // 0x3FD99999999952A7
   const double p2 = 0.2857142862610614;         // 0x3FD2492492DF707D
@@ -131,6 +135,91 @@ VELQUIN_LANES Vec logarithm(Vec x, Vec bias) {
 }
 
 VELQUIN_LANES Vec logarithm(Vec x) { return logarithm(x, normalBias); }
+
+// e^x for every double.
+//
+// Reduction: x = k*ln2 + r with k = x/ln2 rounded to the nearest integer
+// (by adding and subtracting 1.5*2^52), so |r| <= ln2/2 (1 + 2^-40) for
+// |x| <= 800. r = hi - lo with hi = x - k*ln2hi exact (Sterbenz; k*ln2hi is
+// exact) and lo = k*ln2lo; r is rounded once, and what that rounding lost,
+// c = (hi - r) - lo, is carried along.
+// Approximation: e^r = 1 + r + r^2*P(r), P of degree 10 (error of the
+// function 2^-61.0), by Estrin's scheme, summed as
+//   y = w + ((((1 - w) + r) + c) + r^2*P(r)),   w = 1 + r,
+// where (1 - w) + r is exactly the rounding error of w: y, in [0.7, 1.42],
+// is rounded about once.
+// Scaling: e^x = y*2^k, 2^k made from the bits of k + 1023. Where the
+// result need not be a normal double, x is first clamped to [-800, 800]
+// (e^800 overflows and e^-800 underflows to zero whatever y is) and 2^k is
+// applied in two steps of at most 2^578, 2^j with j = k/2 rounded and then
+// 2^(k - j): the first is exact, the second rounds once, into the
+// subnormals or to +inf.
+// Error: below one ulp; largest measured 0.748 ulp.
+// Special cases: e^+-0 = 1, e^-inf = +0, e^+inf = +inf, e^NaN = NaN;
+// e^x overflows to +inf above ln(largest double) = 709.78..., and
+// underflows through the subnormals to +0 below -745.13....
+//
+// exponentialCore is the reduction and approximation, y and k + 1.5*2^52
+// (`shifted`), for |x| <= 800; exponentialInRange adds the one-step
+// scaling, for x in [-708, 709], where e^x is a normal double; exponential
+// is e^x for every double. Within [-708, 709] the two give the same bits.
+constexpr double roundingShifter = 0x1.8p52;  // 1.5*2^52, 0x4338000000000000
+
+// P(r) = (e^r - 1 - r)/r^2 on |r| <= ln2/2 (1 + 2^-40).
+VELQUIN_LANES Vec exponentialPolynomial(Vec r) {
+  const double p0 = 0.5;                      // 0x3FE0000000000000
+  const double p1 = 0.1666666666666667;       // 0x3FC5555555555557
+  const double p2 = 0.041666666666666616;     // 0x3FA555555555554E
+  const double p3 = 0.008333333333326167;     // 0x3F811111111100EE
+  const double p4 = 0.0013888888888917957;    // 0x3F56C16C16C1A074
+  const double p5 = 0.00019841269874720845;   // 0x3F2A01A01ABDF014
+  const double p6 = 2.48015872457458e-05;     // 0x3EFA01A01906233C
+  const double p7 = 2.75572555141901e-06;     // 0x3EC71DE024B40C4E
+  const double p8 = 2.755734961682119e-07;    // 0x3E927E510DAA018A
+  const double p9 = 2.510517364046149e-08;    // 0x3E5AF4DB8A9BE877
+  const double p10 = 2.088937469567459e-09;   // 0x3E21F19F404E2FCC
+  const Vec z = r * r;
+  const Vec z2 = z * z;
+  const Vec pairs03 = (p0 + p1 * r) + (p2 + p3 * r) * z;
+  const Vec pairs47 = (p4 + p5 * r) + (p6 + p7 * r) * z;
+  const Vec pairs810 = (p8 + p9 * r) + p10 * z;
+  return (pairs03 + pairs47 * z2) + pairs810 * (z2 * z2);
+}
+
+VELQUIN_LANES Vec exponentialCore(Vec x, Vec& shifted) {
+  const double invLn2 = 1.4426950408889634;  // 0x3FF71547652B82FE
+  shifted = x * invLn2 + roundingShifter;
+  const Vec k = shifted - roundingShifter;
+  const Vec hi = x - k * ln2hi;
+  const Vec lo = k * ln2lo;
+  const Vec r = hi - lo;
+  const Vec lost = (hi - r) - lo;
+  const Vec w = 1.0 + r;
+  return w + ((((1.0 - w) + r) + lost) + (r * r) * exponentialPolynomial(r));
+}
+
+// 2^k from k + 1.5*2^52 (whose low bits hold k), for k + 1023 in [1, 2046].
+VELQUIN_LANES Vec powerOfTwo(Vec shifted) { return shiftLeft52(addBits(shifted, splatBits(1023))); }
+
+VELQUIN_LANES Vec exponentialInRange(Vec x) {
+  Vec shifted;
+  const Vec y = exponentialCore(x, shifted);
+  return y * powerOfTwo(shifted);
+}
+
+VELQUIN_LANES Vec exponential(Vec x) {
+  const Vec clamped = select(x > 800.0, 800.0, select(x < -800.0, -800.0, x));  // NaN stays
+  Vec shifted;
+  const Vec y = exponentialCore(clamped, shifted);
+  const Vec k = shifted - roundingShifter;
+  const Vec halfShifted = k * 0.5 + roundingShifter;
+  const Vec restShifted = (k - (halfShifted - roundingShifter)) + roundingShifter;
+  return (y * powerOfTwo(halfShifted)) * powerOfTwo(restShifted);
+}
+
+// e^x - 1 for |x| <= ln2/2, where it needs no reduction: x + x^2*P(x),
+// within about an ulp of e^x - 1 however small x is.
+VELQUIN_LANES Vec exponentialMinusOneNearZero(Vec x) { return x + (x * x) * exponentialPolynomial(x); }
 
 // select(m, to, previous) where `previous` holds `from` in every lane in
 // which m holds, as in nested intervals (each mask implies the one before):
@@ -279,6 +368,7 @@ VELQUIN_LANES Vec elementary(ElementaryFunction function, Vec x) {
     case ElementaryFunction::Atan: return arctangent(x);
     case ElementaryFunction::Sin: sineCosine(x, sine, cosine); return sine;
     case ElementaryFunction::Cos: sineCosine(x, sine, cosine); return cosine;
+    case ElementaryFunction::Exp: return exponential(x);
   }
   return x;
 }

@@ -30,6 +30,7 @@ VELQUIN_LANES Vec xorBits(Vec a, Vec b) { return {nativeXor(a.lo, b.lo), nativeX
 VELQUIN_LANES Vec orBits(Vec a, Vec b) { return {nativeOr(a.lo, b.lo), nativeOr(a.hi, b.hi)}; }
 VELQUIN_LANES Vec addBits(Vec a, Vec b) { return {nativeAddBits(a.lo, b.lo), nativeAddBits(a.hi, b.hi)}; }
 VELQUIN_LANES Vec shiftRight52(Vec a) { return {nativeShiftRight52(a.lo), nativeShiftRight52(a.hi)}; }
+VELQUIN_LANES Vec shiftLeft52(Vec a) { return {nativeShiftLeft52(a.lo), nativeShiftLeft52(a.hi)}; }
 VELQUIN_LANES Vec squareRoot(Vec a) { return {nativeSqrt(a.lo), nativeSqrt(a.hi)}; }
 VELQUIN_LANES Vec splatBits(uint64_t u) {
   const Native bits = nativeSplatBits(u);

@@ -33,6 +33,7 @@ VELQUIN_LANES Native nativeAddBits(Native a, Native b) {
   return asDouble(vaddq_u64(asBits(a), asBits(b)));
 }
 VELQUIN_LANES Native nativeShiftRight52(Native a) { return asDouble(vshrq_n_u64(asBits(a), 52)); }
+VELQUIN_LANES Native nativeShiftLeft52(Native a) { return asDouble(vshlq_n_u64(asBits(a), 52)); }
 VELQUIN_LANES NativeMask nativeLess(Native a, Native b) { return vcltq_f64(a, b); }
 VELQUIN_LANES NativeMask nativeLessEqual(Native a, Native b) { return vcleq_f64(a, b); }
 VELQUIN_LANES NativeMask nativeEqual(Native a, Native b) { return vceqq_f64(a, b); }

@@ -16,10 +16,6 @@ namespace neon {
 #include "lane_careful_form.h"
 #include "lane_stack.h"
 
-bool stack(const double* input, double* output, uint64_t blockCount) {
-  return runStack(input, output, blockCount, portable::oneBlockAtATime);
-}
-
 }  // namespace neon
 
 extern const KernelPath neonPath = {"neon", 0, neon::stack, neon::evaluate};

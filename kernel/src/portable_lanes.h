@@ -27,6 +27,7 @@ VELQUIN_LANES Vec xorBits(Vec a, Vec b) { return fromBits(bitsOf(a) ^ bitsOf(b))
 VELQUIN_LANES Vec orBits(Vec a, Vec b) { return fromBits(bitsOf(a) | bitsOf(b)); }
 VELQUIN_LANES Vec addBits(Vec a, Vec b) { return fromBits(bitsOf(a) + bitsOf(b)); }
 VELQUIN_LANES Vec shiftRight52(Vec a) { return fromBits(bitsOf(a) >> 52); }
+VELQUIN_LANES Vec shiftLeft52(Vec a) { return fromBits(bitsOf(a) << 52); }
 VELQUIN_LANES Vec clearSign(Vec x) { return fromBits(bitsOf(x) & 0x7FFFFFFFFFFFFFFFu); }
 VELQUIN_LANES Vec zeroUnless(Mask m, Vec x) { return m ? x : 0.0; }
 VELQUIN_LANES Mask both(Mask a, Mask b) { return a && b; }

@@ -1,6 +1,7 @@
 // The portable path: one block at a time in plain C++ arithmetic, for every
 // CPU; on x86-64 it is scalar SSE2 code. It is also the one-block fallback
-// of the wider paths and the path of symmetricMatrixLog.
+// of the wider paths and the path of symmetricMatrixLog and
+// symmetricMatrixExp.
 #include "kernel_internal.h"
 
 #if VELQUIN_X86_64
@@ -16,15 +17,18 @@ namespace portable {
 #include "lane_careful_form.h"
 #include "lane_stack.h"
 
-bool oneBlockAtATime(const double* input, double* output, uint64_t blockCount) {
+template <MatrixFunction function>
+bool eachBlock(const double* input, double* output, uint64_t blockCount) {
   for (uint64_t k = 0; k < blockCount; ++k) {
-    if (!runBatch(input + 4 * k, output + 4 * k, 1)) return false;
+    if (!runBatch<function>(input + 4 * k, output + 4 * k, 1)) return false;
   }
   return true;
 }
 
-bool stack(const double* input, double* output, uint64_t blockCount) {
-  return runStack(input, output, blockCount, oneBlockAtATime);
+bool oneBlockAtATime(MatrixFunction function, const double* input, double* output,
+                     uint64_t blockCount) {
+  if (function == MatrixFunction::Exp) return eachBlock<MatrixFunction::Exp>(input, output, blockCount);
+  return eachBlock<MatrixFunction::Log>(input, output, blockCount);
 }
 
 }  // namespace portable

@@ -27,6 +27,9 @@ VELQUIN_LANES Native nativeAddBits(Native a, Native b) {
 VELQUIN_LANES Native nativeShiftRight52(Native a) {
   return _mm_castsi128_pd(_mm_srli_epi64(_mm_castpd_si128(a), 52));
 }
+VELQUIN_LANES Native nativeShiftLeft52(Native a) {
+  return _mm_castsi128_pd(_mm_slli_epi64(_mm_castpd_si128(a), 52));
+}
 VELQUIN_LANES NativeMask nativeLess(Native a, Native b) { return _mm_cmplt_pd(a, b); }
 VELQUIN_LANES NativeMask nativeLessEqual(Native a, Native b) { return _mm_cmple_pd(a, b); }
 VELQUIN_LANES NativeMask nativeEqual(Native a, Native b) { return _mm_cmpeq_pd(a, b); }

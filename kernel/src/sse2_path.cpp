@@ -18,10 +18,6 @@ namespace sse2 {
 #include "lane_careful_form.h"
 #include "lane_stack.h"
 
-bool stack(const double* input, double* output, uint64_t blockCount) {
-  return runStack(input, output, blockCount, portable::oneBlockAtATime);
-}
-
 }  // namespace sse2
 
 extern const KernelPath sse2Path = {"sse2", 0, sse2::stack, sse2::evaluate};

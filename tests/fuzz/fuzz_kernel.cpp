@@ -175,7 +175,7 @@ std::vector<double> resultOn(const velquin::KernelPath* path, const std::vector<
   PlacedStack in = placedZeros(blockCount, inputOffset);
   std::copy(input.begin(), input.end(), in.data());
   PlacedStack out = placedZeros(blockCount, outputOffset);
-  *passed = path != nullptr ? path->stack(in.data(), out.data(), blockCount)
+  *passed = path != nullptr ? path->stack(velquin::MatrixFunction::Log, in.data(), out.data(), blockCount)
                             : velquin::symmetricMatrixLogStack(in.data(), out.data(), blockCount);
   if (!input.empty() && memcmp(in.data(), input.data(), input.size() * sizeof(double)) != 0)
     fail("the input stack was written", input, 0);

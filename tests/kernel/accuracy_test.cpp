@@ -21,9 +21,9 @@
 #include <string>
 #include <vector>
 
+#include "block_families.h"
 #include "exact_log.h"
 #include "float_bits.h"
-#include "stack_runners.h"
 #include "velquin/symmetric_matrix_log.h"
 
 namespace {
@@ -35,53 +35,26 @@ using testing_support::initReference;
 using testing_support::normwiseError;
 using testing_support::Reference;
 using testing_support::fromBits;
-using Block = std::array<double, 4>;  // M11, M21, M12, M22
+using testing_support::rotated;
+using testing_support::symmetric;
+using testing_support::uniform;
+using Block = testing_support::Block;
 
 constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr double largest = std::numeric_limits<double>::max();
 constexpr double bound = 1e-13;
 
-// Each block's result by every path this machine runs and by the entry
-// point that picks one (the whole family as one stack), and by the
-// one-block routine.
+const testing_support::MatrixFunction& logarithm =
+    testing_support::matrixFunction(velquin::MatrixFunction::Log);
+
 std::vector<std::vector<double>> resultsOf(const std::vector<Block>& blocks) {
-  std::vector<double> stack;
-  for (const Block& block : blocks) stack.insert(stack.end(), block.begin(), block.end());
-  std::vector<std::vector<double>> results;
-  for (const testing_support::StackRunner& runner : testing_support::everyStackRunner()) {
-    if (!testing_support::runnable(runner)) continue;
-    std::vector<double> out(stack.size(), 0.0);
-    EXPECT_TRUE(testing_support::runStack(runner, stack.data(), out.data(), blocks.size()))
-        << runner.name;
-    results.push_back(out);
-  }
-  std::vector<double> alone(stack.size(), 0.0);
-  for (size_t k = 0; k < blocks.size(); ++k) {
-    velquin::symmetricMatrixLog(&stack[4 * k], &alone[4 * k]);
-  }
-  results.push_back(alone);
-  return results;
-}
-
-Block symmetric(double a, double b, double d) { return {a, b, b, d}; }
-
-// The block with eigenvalues l1, l2 and eigenvector angle t, rounded to
-// doubles (then its own eigenvalues are what the classification finds).
-Block rotated(long double l1, long double l2, long double t) {
-  const long double c = std::cos(t), s = std::sin(t);
-  return symmetric(static_cast<double>(l1 * c * c + l2 * s * s),
-                   static_cast<double>((l1 - l2) * c * s),
-                   static_cast<double>(l1 * s * s + l2 * c * c));
+  return testing_support::resultsOf(logarithm, blocks);
 }
 
 struct Family {
   const char* name;
   std::function<std::vector<Block>(std::mt19937_64&)> make;
 };
-
-double uniform(std::mt19937_64& random, double low, double high) {
-  return std::uniform_real_distribution<double>(low, high)(random);
-}
 
 // A positive definite block [a b; b d] with a = big and the smaller
 // eigenvalue about `small`: b up to sqrt(a * small), d = small + b^2/a, so

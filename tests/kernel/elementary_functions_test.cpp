@@ -1,4 +1,4 @@
-// The kernel's own ln, atan, sin and cos, as every path compiles them,
+// The kernel's own ln, exp, atan, sin and cos, as every path compiles them,
 // against MPFR: each result within one ulp of the exact value and at most
 // one double from the correctly rounded one, over a table of samples of
 // each domain (every binade, subnormals included, dense intervals, and the
@@ -39,9 +39,14 @@ std::vector<double> evaluateOn(const KernelPath& path, ElementaryFunction functi
 }
 
 // The exact value of a function at one input, as the correctly rounded
-// double and what remains of the exact value beyond it.
+// double and what remains of the exact value beyond it, in ulps of the
+// exact value: the gap between doubles on the exact value's side of the
+// rounded one (the two differ at a power of two: the exact e^x just above
+// 1 is in ulps of 2^-52, ln x just below 0.5 in ulps of 2^-54). Taken in
+// MPFR, since near and below the smallest normal double that remainder is
+// far below the smallest subnormal one.
 struct Exact {
-  double rounded, residual;
+  double rounded, ulp, residualUlps;
 };
 
 // Taken at 160 bits, far beyond any double's rounding.
@@ -53,8 +58,14 @@ std::vector<Exact> exactValues(MpfrFunction function, const std::vector<double>&
     mpfr_set_d(x, input, MPFR_RNDN);
     function(y, x, MPFR_RNDN);
     const double rounded = mpfr_get_d(y, MPFR_RNDN);  // subnormals rounded once
+    const double magnitude = std::fabs(rounded);
+    mpfr_set_d(rest, magnitude, MPFR_RNDN);
+    const double ulp = magnitude == 0                ? 0x1p-1074
+                       : mpfr_cmpabs(y, rest) > 0 ? std::nextafter(magnitude, inf) - magnitude
+                                                  : magnitude - std::nextafter(magnitude, 0.0);
     mpfr_sub_d(rest, y, rounded, MPFR_RNDN);
-    values.push_back({rounded, mpfr_get_d(rest, MPFR_RNDN)});
+    mpfr_div_d(rest, rest, ulp, MPFR_RNDN);
+    values.push_back({rounded, ulp, mpfr_get_d(rest, MPFR_RNDN)});
   }
   mpfr_clears(x, y, rest, static_cast<mpfr_ptr>(nullptr));
   return values;
@@ -78,12 +89,10 @@ Worst worstError(const std::vector<double>& inputs, const std::vector<double>& o
   Worst worst;
   for (size_t i = 0; i < inputs.size(); ++i) {
     const int64_t distance = std::llabs(ordinal(ours[i]) - ordinal(exact[i].rounded));
-    // ulp of the exact value: the gap above the double just below it.
-    const double magnitude = std::fabs(exact[i].rounded);
-    const double below = std::nextafter(magnitude, 0.0);
-    const double ulp = magnitude == 0 ? 0x1p-1074 : std::nextafter(below, inf) - below;
-    // ours - rounded is exact: the two are a few ulps apart at most.
-    const double error = std::fabs((ours[i] - exact[i].rounded) - exact[i].residual) / ulp;
+    // ours - rounded is exact (the two are a few ulps apart at most), and
+    // so is its quotient by a power of two.
+    const double error =
+        std::fabs((ours[i] - exact[i].rounded) / exact[i].ulp - exact[i].residualUlps);
     if (distance > worst.fromRounded || (distance == worst.fromRounded && error > worst.ulps)) {
       worst.fromRounded = distance;
       worst.at = inputs[i];
@@ -149,6 +158,25 @@ std::vector<double> logInputs() {
   return inputs;
 }
 
+std::vector<double> expInputs() {
+  std::mt19937_64 random(4);
+  // Every binade of both signs up to 2048, past overflow and underflow.
+  std::vector<double> inputs = everyBinade(11, 150, true, random);
+  append(inputs, uniform(-745.2, 709.8, 300000, random));  // every result, subnormals too
+  append(inputs, uniform(-1.0, 1.0, 100000, random));
+  append(inputs, uniform(-745.2, -708.3, 50000, random));   // the subnormal results
+  // Overflow (ln of the largest double), the smallest normal result
+  // (-1022 ln 2), the smallest subnormal one (-1074 ln 2) and the rounding
+  // to zero below it (-1075 ln 2), and where the reduction's k changes
+  // ((n + 1/2) ln 2).
+  append(inputs, around({709.782712893384, -708.3964185322641, -744.4400719213812,
+                         -745.1332191019411, 0.34657359027997264, -0.34657359027997264,
+                         1.0397207708399179, -1.0397207708399179, 7.278045395879426,
+                         69.6612916462745, -693.4937541502253, 0.0},
+                        2000));
+  return inputs;
+}
+
 std::vector<double> atanInputs() {
   std::mt19937_64 random(2);
   std::vector<double> inputs = everyBinade(1024, 150, true, random);
@@ -188,6 +216,11 @@ struct Row {
 const Row rows[] = {
     {"log", ElementaryFunction::Log, mpfr_log, logInputs,
      "every positive binade, subnormals included; [1/2, 2]; around 1/2, sqrt(2)/2, 1, sqrt 2, 2",
+     1.0},
+    {"exp", ElementaryFunction::Exp, mpfr_exp, expInputs,
+     "every binade of both signs to 2^11; [-745.2, 709.8], subnormal results included; "
+     "[-1, 1]; around the thresholds of overflow, of subnormal and of zero results, and where "
+     "the reduction changes",
      1.0},
     {"atan", ElementaryFunction::Atan, mpfr_atan, atanInputs,
      "every binade of both signs; [-4, 4]; around the reduction's interval edges and fixed "
@@ -245,6 +278,11 @@ TEST_P(ElementaryFunctions, SpecialValuesFollowIeeeAndC) {
       {F::Sin, 0.0, 0.0},        {F::Sin, -0.0, -0.0},     {F::Sin, 0x1p-1074, 0x1p-1074},
       {F::Sin, -0x1p-1074, -0x1p-1074},
       {F::Cos, 0.0, 1.0},        {F::Cos, -0.0, 1.0},
+      {F::Exp, 0.0, 1.0},        {F::Exp, -0.0, 1.0},      {F::Exp, inf, inf},
+      {F::Exp, -inf, 0.0},       {F::Exp, nan, nan},       {F::Exp, 709.79, inf},
+      {F::Exp, 1e300, inf},      {F::Exp, -745.14, 0.0},   {F::Exp, -1e300, 0.0},
+      {F::Exp, -745.13, 0x1p-1074}, {F::Exp, 0x1p-1074, 1.0},
+      {F::Exp, -0x1p-1074, 1.0},
   };
   for (const Case& c : cases) {
     const double result = evaluateOn(*GetParam(), c.function, {c.input})[0];

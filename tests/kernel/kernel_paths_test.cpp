@@ -1,9 +1,11 @@
-// Every instruction-set path, and the dispatching entry point, against the
-// one-block routine bit for bit: on random and adversarial stacks of every
-// length around the vector widths, and at the symmetry test's stop, with
-// the failing block at every position of a group, a batch and the tail.
-// A path this CPU cannot run is reported as skipped. And the choice of
-// path, from a table of what CPUID and XGETBV may report.
+// Every instruction-set path, and the dispatching entry point, of each
+// matrix function (the logarithm and the exponential) against that
+// function's one-block routine bit for bit: on random and adversarial
+// stacks of every length around the vector widths, and at the symmetry
+// test's stop, with the failing block at every position of a group, a
+// batch and the tail. A path this CPU cannot run is reported as skipped.
+// And the choice of path, from a table of what CPUID and XGETBV may
+// report.
 #include "velquin/kernel_paths.h"
 
 #include <gtest/gtest.h>
@@ -47,7 +49,8 @@ StackRun runOn(const StackRunner& runner, const std::vector<double>& input) {
 
 // What the contract gives: blocks before the first failing one hold the
 // one-block routine's results, it and every later block are untouched.
-StackRun expectedRun(const std::vector<double>& input) {
+StackRun expectedRun(const testing_support::MatrixFunction& function,
+                     const std::vector<double>& input) {
   StackRun run{true, std::vector<double>(input.size(), fromBits(untouched))};
   for (size_t k = 0; k < input.size() / 4; ++k) {
     const double* block = &input[4 * k];
@@ -55,7 +58,7 @@ StackRun expectedRun(const std::vector<double>& input) {
       run.passed = false;
       break;
     }
-    velquin::symmetricMatrixLog(block, &run.output[4 * k]);
+    function.block(block, &run.output[4 * k]);
   }
   return run;
 }
@@ -69,7 +72,7 @@ class KernelPaths : public testing::TestWithParam<StackRunner> {
   }
 
   void expectAsContract(const std::vector<double>& input, const std::string& what) {
-    const StackRun expected = expectedRun(input);
+    const StackRun expected = expectedRun(*GetParam().function, input);
     const StackRun run = runOn(GetParam(), input);
     EXPECT_EQ(run.passed, expected.passed) << what;
     for (size_t i = 0; i < input.size(); ++i) {
@@ -165,6 +168,23 @@ std::vector<double> extremeStack(uint64_t count, std::mt19937_64& random) {
   return stack;
 }
 
+// Blocks of every kind the exponential tells apart: eigenvalues across
+// -800..800, past either end of its normal range or both, near-equal ones
+// there, and entries past 2^510, whose squares overflow in the formula.
+std::vector<double> exponentStack(uint64_t count, std::mt19937_64& random) {
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  std::vector<double> stack;
+  for (uint64_t k = 0; k < count; ++k) {
+    double l1 = 1600 * unit(random) - 800, l2 = 1600 * unit(random) - 800;
+    if (random() % 4 == 0) l2 = l1 + std::ldexp(unit(random), -static_cast<int>(random() % 60));
+    if (random() % 8 == 0) l1 = std::ldexp(l1, 500 + static_cast<int>(random() % 520));
+    const double t = 6.4 * unit(random) - 3.2, c = std::cos(t), s = std::sin(t);
+    const double b = random() % 5 == 0 ? 0.0 : (l1 - l2) * c * s;
+    pushBlock(stack, l1 * c * c + l2 * s * s, b, b, l1 * s * s + l2 * c * c);
+  }
+  return stack;
+}
+
 TEST_P(KernelPaths, StacksOfEveryLengthAroundTheWidthsGiveTheOneBlockBits) {
   struct Family {
     const char* name;
@@ -173,7 +193,8 @@ TEST_P(KernelPaths, StacksOfEveryLengthAroundTheWidthsGiveTheOneBlockBits) {
   };
   for (const Family& family : {Family{"random", randomStack, 5},
                                Family{"adversarial", adversarialStack, 6},
-                               Family{"extreme", extremeStack, 10}}) {
+                               Family{"extreme", extremeStack, 10},
+                               Family{"exponents", exponentStack, 11}}) {
     std::mt19937_64 random(family.seed);
     for (uint64_t count = 0; count <= 70; ++count) {
       expectAsContract(family.make(count, random), family.name);
@@ -184,11 +205,13 @@ TEST_P(KernelPaths, StacksOfEveryLengthAroundTheWidthsGiveTheOneBlockBits) {
 
 // One special-case block inside an otherwise ordinary group: the fast path
 // for ordinary groups must not differ from the full one, nor a block's
-// kind from what its neighbours are (a moderate block, ratio 1e5; careful
-// ones: ratio 1e18, beyond the largest double, subnormal, scaled).
+// kind from what its neighbours are (for the logarithm a moderate block,
+// ratio 1e5; careful ones: ratio 1e18, beyond the largest double,
+// subnormal, scaled; for the exponential eigenvalues past 709 or below
+// -708, by a little or far, with a zero or a tiny angle).
 TEST_P(KernelPaths, OneSpecialBlockInAnOrdinaryGroupGivesTheOneBlockBits) {
   std::mt19937_64 random(7);
-  const std::array<std::array<double, 4>, 11> specials = {{{0, 0, 0, 0},
+  const std::array<std::array<double, 4>, 16> specials = {{{0, 0, 0, 0},
                                                            {1, 2, 2, 1},
                                                            {0x1p-1074, 0, 0, 0x1p-1074},
                                                            {inf, 0, 0, 1},
@@ -198,7 +221,12 @@ TEST_P(KernelPaths, OneSpecialBlockInAnOrdinaryGroupGivesTheOneBlockBits) {
                                                            {1e9, 1, 1, 1e-9},
                                                            {1.7e308, 1e308, 1e308, 1.7e308},
                                                            {3e-310, 1e-310, 1e-310, 2e-310},
-                                                           {2e154, 1e154, 1e154, 2e154}}};
+                                                           {2e154, 1e154, 1e154, 2e154},
+                                                           {709.5, 0, 0, 709.5},
+                                                           {1000, 0, 0, 1},
+                                                           {1000, 1e-200, 1e-200, 1},
+                                                           {-800, 1, 1, 0},
+                                                           {700, 5, 5, -708.5}}};
   for (const auto& special : specials) {
     for (uint64_t position = 0; position < 35; ++position) {
       std::vector<double> stack = randomStack(35, random);
@@ -236,7 +264,7 @@ TEST_P(KernelPaths, StopsAtFirstFailingBlockAtEveryPosition) {
         stack[4 * (failing + 1) + 1] = 0.0;
         stack[4 * (failing + 1) + 2] = 1e-9;
       }
-      ASSERT_EQ(expectedRun(stack).passed, failing == count);
+      ASSERT_EQ(expectedRun(*GetParam().function, stack).passed, failing == count);
       expectAsContract(stack, "count " + std::to_string(count) + " failing " +
                                   std::to_string(failing));
       if (HasFailure()) return;
@@ -253,7 +281,10 @@ TEST_P(KernelPaths, EveryNaNResultIsTheQuietNaN) {
   for (double v : run.output) {
     EXPECT_TRUE(!std::isnan(v) || bitsOf(v) == 0x7FF8000000000000u) << std::hexfloat << v;
   }
-  EXPECT_EQ(bitsOf(run.output[0]), 0x7FF8000000000000u);  // the zero matrix
+  EXPECT_EQ(bitsOf(run.output[8]), 0x7FF8000000000000u);  // a NaN entry
+  if (GetParam().function->function == velquin::MatrixFunction::Log) {
+    EXPECT_EQ(bitsOf(run.output[0]), 0x7FF8000000000000u);  // the zero matrix
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(, KernelPaths, testing::ValuesIn(testing_support::everyStackRunner()),

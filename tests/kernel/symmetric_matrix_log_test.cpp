@@ -1,6 +1,7 @@
-// The kernel against its contract: worked examples (bitwise where the
-// result is exact), the symmetry test at its edges, and random positive
-// definite matrices against an independent long double reference. Stacks
+// The kernel's logarithm against its contract: worked examples (bitwise
+// where the result is exact), the symmetry test at its edges (for both
+// stack operations), and random positive definite matrices against an
+// independent long double reference. Stacks
 // on every path, and the stop at the first failing block, are the paths
 // test's.
 #include "velquin/symmetric_matrix_log.h"
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "float_bits.h"
+#include "matrix_functions.h"
 
 using testing_support::bitsOf;
 using testing_support::ulpsBetween;
@@ -106,15 +108,24 @@ TEST(SymmetricMatrixLog, NonPositiveEigenvaluesGiveNaNEverywhere) {
   }
 }
 
-TEST(SymmetricMatrixLog, UsesUpperRightElementAndIgnoresLowerLeft) {
-  const Block fromUpper = logOf({3, 1 + 5e-10, 1 + 5e-10, 2});
-  const Block lowerDiffers = logOf({3, 1, 1 + 5e-10, 2});
-  const Block lowerNaN = logOf({3, nan, 1 + 5e-10, 2});
-  for (int i = 0; i < 4; ++i) {
-    EXPECT_EQ(bitsOf(lowerDiffers[i]), bitsOf(fromUpper[i]));
-    EXPECT_EQ(bitsOf(lowerNaN[i]), bitsOf(fromUpper[i]));
+// Both functions of one block read M12 and leave M21 to the stack's test.
+TEST(SymmetricMatrixBlocks, UseUpperRightElementAndIgnoreLowerLeft) {
+  for (int f = 0; f < testing_support::matrixFunctionCount; ++f) {
+    const testing_support::MatrixFunction& function = testing_support::matrixFunctions()[f];
+    auto of = [&](const Block& m) {
+      Block out{};
+      function.block(m.data(), out.data());
+      return out;
+    };
+    const Block fromUpper = of({3, 1 + 5e-10, 1 + 5e-10, 2});
+    const Block lowerDiffers = of({3, 1, 1 + 5e-10, 2});
+    const Block lowerNaN = of({3, nan, 1 + 5e-10, 2});
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_EQ(bitsOf(lowerDiffers[i]), bitsOf(fromUpper[i])) << function.name;
+      EXPECT_EQ(bitsOf(lowerNaN[i]), bitsOf(fromUpper[i])) << function.name;
+    }
+    EXPECT_NE(bitsOf(of({3, 1, 1, 2})[0]), bitsOf(fromUpper[0])) << function.name;
   }
-  EXPECT_NE(bitsOf(logOf({3, 1, 1, 2})[0]), bitsOf(fromUpper[0]));
 }
 
 TEST(SymmetricMatrixLog, RandomPositiveDefiniteMatchesReferenceNormwise) {
@@ -134,30 +145,36 @@ TEST(SymmetricMatrixLog, RandomPositiveDefiniteMatchesReferenceNormwise) {
   }
 }
 
-TEST(SymmetricMatrixLogStack, SymmetryToleranceIsStrictAbsoluteAndPassesNaN) {
+// The stack operations' symmetry test, the same for both functions.
+TEST(SymmetricMatrixStacks, SymmetryToleranceIsStrictAbsoluteAndPassesNaN) {
   const double tolerance = 1e-9;
   const double justAbove = std::nextafter(tolerance, inf);
   struct Case { double m21, m12; bool passes; };
-  for (const Case& c : {Case{0, tolerance, true}, Case{tolerance, 0, true},
-                        Case{0, -tolerance, true}, Case{0, justAbove, false},
-                        Case{0, 2e-9, false}, Case{1, 1 + 5e-10, true},
-                        Case{1e6, 1e6 + 1e-6, false}, Case{nan, 1, true},
-                        Case{1, nan, true}, Case{0, inf, false},
-                        Case{inf, inf, true}, Case{-inf, inf, false}}) {
-    const Block in{2, c.m21, c.m12, 3};
-    Block out{};
-    EXPECT_EQ(velquin::symmetricMatrixLogStack(in.data(), out.data(), 1), c.passes)
-        << c.m21 << " " << c.m12;
-    if (!c.passes) {
-      for (double v : out) EXPECT_EQ(bitsOf(v), 0u);
+  for (const testing_support::MatrixFunction* function :
+       {&testing_support::matrixFunctions()[0], &testing_support::matrixFunctions()[1]}) {
+    for (const Case& c : {Case{0, tolerance, true}, Case{tolerance, 0, true},
+                          Case{0, -tolerance, true}, Case{0, justAbove, false},
+                          Case{0, 2e-9, false}, Case{1, 1 + 5e-10, true},
+                          Case{1e6, 1e6 + 1e-6, false}, Case{nan, 1, true},
+                          Case{1, nan, true}, Case{0, inf, false},
+                          Case{inf, inf, true}, Case{-inf, inf, false}}) {
+      const Block in{2, c.m21, c.m12, 3};
+      Block out{};
+      EXPECT_EQ(function->stack(in.data(), out.data(), 1), c.passes)
+          << function->name << ": " << c.m21 << " " << c.m12;
+      if (!c.passes) {
+        for (double v : out) EXPECT_EQ(bitsOf(v), 0u) << function->name;
+      }
     }
   }
 }
 
-TEST(SymmetricMatrixLogStack, EmptyStackWritesNothingAndPasses) {
-  double sentinel = -1.0;
-  EXPECT_TRUE(velquin::symmetricMatrixLogStack(nullptr, &sentinel, 0));
-  EXPECT_EQ(sentinel, -1.0);
+TEST(SymmetricMatrixStacks, EmptyStackWritesNothingAndPasses) {
+  for (int f = 0; f < testing_support::matrixFunctionCount; ++f) {
+    double sentinel = -1.0;
+    EXPECT_TRUE(testing_support::matrixFunctions()[f].stack(nullptr, &sentinel, 0));
+    EXPECT_EQ(sentinel, -1.0);
+  }
 }
 
 }  // namespace

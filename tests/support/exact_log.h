@@ -91,12 +91,14 @@ inline void exactLog(const double* block, Reference& ref) {
               static_cast<mpfr_ptr>(nullptr));
 }
 
-// max|Y - L| / max(1, max|L|); infinite for a NaN or infinite element, or
-// where Y21 and Y12 differ.
-inline double normwiseError(const double* y, const Reference& ref) {
+// max|Y - X| / scale for the exact elements X = (x11, x12, x22) of a
+// block; infinite for a NaN or infinite element, or where Y21 and Y12
+// differ.
+inline double normwiseErrorAgainst(const double* y, mpfr_srcptr x11, mpfr_srcptr x12,
+                                   mpfr_srcptr x22, mpfr_srcptr scale) {
   if (bitsOf(y[1]) != bitsOf(y[2])) return std::numeric_limits<double>::infinity();
   const double elements[3] = {y[0], y[2], y[3]};
-  mpfr_srcptr exact[3] = {ref.l11, ref.l12, ref.l22};
+  mpfr_srcptr exact[3] = {x11, x12, x22};
   double worst = 0;
   mpfr_t diff;
   mpfr_init2(diff, referenceBits);
@@ -105,11 +107,16 @@ inline double normwiseError(const double* y, const Reference& ref) {
     mpfr_set_d(diff, elements[i], MPFR_RNDN);
     mpfr_sub(diff, diff, exact[i], MPFR_RNDN);
     mpfr_abs(diff, diff, MPFR_RNDN);
-    mpfr_div(diff, diff, ref.scale, MPFR_RNDN);
+    mpfr_div(diff, diff, scale, MPFR_RNDN);
     worst = std::fmax(worst, mpfr_get_d(diff, MPFR_RNDU));
   }
   mpfr_clear(diff);
   return worst;
+}
+
+// max|Y - L| / max(1, max|L|).
+inline double normwiseError(const double* y, const Reference& ref) {
+  return normwiseErrorAgainst(y, ref.l11, ref.l12, ref.l22, ref.scale);
 }
 
 }  // namespace testing_support

@@ -1,5 +1,5 @@
 // What the kernel tests run a stack through: each path of the kernel's
-// list, and the entry point that picks one.
+// list, and the entry point that picks one, for each matrix function.
 #ifndef VELQUIN_TESTS_STACK_RUNNERS_H
 #define VELQUIN_TESTS_STACK_RUNNERS_H
 
@@ -7,22 +7,27 @@
 #include <string>
 #include <vector>
 
+#include "matrix_functions.h"
 #include "velquin/kernel_paths.h"
-#include "velquin/symmetric_matrix_log.h"
 
 namespace testing_support {
 
 struct StackRunner {
-  std::string name;
+  std::string name;  // log_<path>, exp_<path>, log_dispatch, exp_dispatch
+  const MatrixFunction* function;
   const velquin::KernelPath* path;  // null for the dispatching entry point
 };
 
 inline std::vector<StackRunner> everyStackRunner() {
   std::vector<StackRunner> runners;
-  for (const velquin::KernelPath* path : velquin::allKernelPaths()) {
-    runners.push_back({path->name, path});
+  for (int f = 0; f < matrixFunctionCount; ++f) {
+    const MatrixFunction* function = &matrixFunctions()[f];
+    const std::string prefix = function->function == velquin::MatrixFunction::Exp ? "exp_" : "log_";
+    for (const velquin::KernelPath* path : velquin::allKernelPaths()) {
+      runners.push_back({prefix + path->name, function, path});
+    }
+    runners.push_back({prefix + "dispatch", function, nullptr});
   }
-  runners.push_back({"dispatch", nullptr});
   return runners;
 }
 
@@ -33,8 +38,9 @@ inline bool runnable(const StackRunner& runner) {
 
 inline bool runStack(const StackRunner& runner, const double* input, double* output,
                      uint64_t blockCount) {
-  return runner.path != nullptr ? runner.path->stack(input, output, blockCount)
-                                : velquin::symmetricMatrixLogStack(input, output, blockCount);
+  return runner.path != nullptr
+             ? runner.path->stack(runner.function->function, input, output, blockCount)
+             : runner.function->stack(input, output, blockCount);
 }
 
 }  // namespace testing_support

@@ -1,7 +1,7 @@
 // The kernel's instruction-set paths, for the tests and benchmarks that run
 // each one on purpose, and the choice among them that
-// symmetricMatrixLogStack makes. Every path gives the same bits, so the
-// choice changes only the time a stack takes.
+// symmetricMatrixLogStack and symmetricMatrixExpStack make. Every path
+// gives the same bits, so the choice changes only the time a stack takes.
 #ifndef VELQUIN_KERNEL_PATHS_H
 #define VELQUIN_KERNEL_PATHS_H
 
@@ -11,7 +11,11 @@
 namespace velquin {
 
 // The kernel's own elementary functions, as a path compiles them.
-enum class ElementaryFunction { Log, Atan, Sin, Cos };
+enum class ElementaryFunction { Log, Atan, Sin, Cos, Exp };
+
+// The functions of a symmetric 2x2 block that a stack operation computes:
+// symmetricMatrixLog's and symmetricMatrixExp's.
+enum class MatrixFunction { Log, Exp };
 
 // CPU features a path needs beyond its CPU family's baseline.
 enum CpuFeature : uint32_t {
@@ -20,11 +24,13 @@ enum CpuFeature : uint32_t {
 };
 
 // One instruction-set path: the stack operation, with the contract of
-// symmetricMatrixLogStack, compiled for one instruction set.
+// symmetricMatrixLogStack (function Log) and symmetricMatrixExpStack
+// (function Exp), compiled for one instruction set.
 struct KernelPath {
   const char* name;
   uint32_t requiredFeatures;  // CpuFeature bits
-  bool (*stack)(const double* input, double* output, uint64_t blockCount);
+  bool (*stack)(MatrixFunction function, const double* input, double* output,
+                uint64_t blockCount);
   // y[i] = function(x[i]) for i < count, on this path's lanes (for tests).
   void (*evaluate)(ElementaryFunction function, const double* x, double* y, uint64_t count);
 };
@@ -63,8 +69,8 @@ const KernelPath& widestKernelPath(uint32_t features);
 // at all: below a size, what detection costs cannot be won back.
 bool cpuReportPays(uint64_t blockCount);
 
-// The path symmetricMatrixLogStack takes for a stack of blockCount blocks
-// on `os`, where the CPU reported `report` (read only if cpuReportPays).
+// The path symmetricMatrixLogStack and symmetricMatrixExpStack take for a
+// stack of blockCount blocks on `os`, where the CPU reported `report` (read only if cpuReportPays).
 const KernelPath& chooseKernelPath(uint64_t blockCount, const CpuReport& report, Os os);
 
 }  // namespace velquin

@@ -2,14 +2,16 @@
 """Minimax coefficients of the kernel's elementary functions.
 
 Each function is reduced to a polynomial P(z) in z = t*t of the reduced
-argument t; this finds P of a given degree that minimises the largest
-relative error max |P(z)/F(z) - 1| on [0, zmax] by the Remez exchange, in
-80-digit arithmetic, then rounds every coefficient to the nearest double
-and reports the error of the rounded polynomial (evaluated exactly, so it
-is the approximation error alone, without the rounding of the evaluation):
+argument t (for exp, in the reduced argument r itself); this finds P of a
+given degree that minimises the largest relative error max |P(z)/F(z) - 1|
+on [0, zmax] (on [-rmax, rmax] for exp) by the Remez exchange, in 80-digit
+arithmetic, then rounds every coefficient to the nearest double and
+reports the error of the rounded polynomial (evaluated exactly, so it is
+the approximation error alone, without the rounding of the evaluation):
 first of P itself, then of the whole function, where P's share of the
 result scales it down (the share is z*P/(2 + z*P) for log, z*P/(1 - z*P)
-for atan, z*P/(1 + z*P) for sin and z*z*P/cos t for cos).
+for atan, z*P/(1 + z*P) for sin, z*z*P/cos t for cos and r*r*P/e^r for
+exp).
 
   log:  log(1+f) = 2s + s*z*P(z),  s = f/(2+f), |s| <= (sqrt2-1)/(sqrt2+1)
         P(z) = (2 atanh(sqrt z)/sqrt z - 2)/z,           P(0) = 2/3
@@ -19,6 +21,8 @@ for atan, z*P/(1 + z*P) for sin and z*z*P/cos t for cos).
         P(z) = (sin(sqrt z)/sqrt z - 1)/z,               P(0) = -1/6
   cos:  cos(t) = 1 - z/2 + z*z*P(z), |t| <= pi/4
         P(z) = (cos(sqrt z) - 1 + z/2)/z^2,              P(0) = 1/24
+  exp:  e^r = 1 + r + r*r*P(r),     |r| <= ln2/2, x = k ln2 + r
+        P(r) = (e^r - 1 - r)/r^2,                        P(0) = 1/2
 
 Usage: python3 derive_coefficients.py   (prints C++ constant tables)
 """
@@ -58,6 +62,13 @@ def function_cos(z):
     return (mpmath.cos(t) - 1 + z / 2) / (z * z)
 
 
+def function_exp(r):
+    # The series where e^r - 1 - r would cancel beyond the working digits.
+    if abs(r) < mpf(10) ** -20:
+        return mpf(1) / 2 + r / 6 + r * r / 24 + r ** 3 / 120
+    return (mpmath.expm1(r) - r) / (r * r)
+
+
 def evaluate(coefficients, z):
     result = mpf(0)
     for c in reversed(coefficients):
@@ -65,17 +76,17 @@ def evaluate(coefficients, z):
     return result
 
 
-def grid(zmax, points):
+def grid(zmax, points, zmin=0):
     # Chebyshev-spaced, dense near both ends where the extrema crowd.
-    return [zmax * (1 - mpmath.cos(mpmath.pi * i / (points - 1))) / 2
+    return [zmin + (zmax - zmin) * (1 - mpmath.cos(mpmath.pi * i / (points - 1))) / 2
             for i in range(points)]
 
 
-def remez(function, zmax, degree, iterations=12, points=2000):
+def remez(function, zmax, degree, iterations=12, points=2000, zmin=0):
     n = degree + 1  # coefficients
-    reference = [zmax * (1 - mpmath.cos(mpmath.pi * j / (n))) / 2
+    reference = [zmin + (zmax - zmin) * (1 - mpmath.cos(mpmath.pi * j / (n))) / 2
                  for j in range(n + 1)]
-    dense = grid(zmax, points)
+    dense = grid(zmax, points, zmin)
     values = [function(z) for z in dense]
     coefficients = None
     for _ in range(iterations):
@@ -114,9 +125,9 @@ def to_double(x):
     return float(x)  # mpf -> nearest double
 
 
-def max_relative_error(function, share, coefficients, zmax):
+def max_relative_error(function, share, coefficients, zmax, zmin=0):
     worst = worst_share = mpf(0)
-    for z in grid(zmax, 4000):
+    for z in grid(zmax, 4000, zmin):
         if z == 0:
             continue
         e = abs(evaluate([mpf(c) for c in coefficients], z) / function(z) - 1)
@@ -131,13 +142,16 @@ def bits(x):
 
 def split_constants():
     """ln 2 as hi + lo with hi's low 21 bits clear, so k*hi is exact for
-    |k| < 2^21; atan(1/2), atan(1), atan(3/2), pi/2 as nearest double + rest."""
+    |k| < 2^21, and 1/ln 2; atan(1/2), atan(1), atan(3/2), pi/2 as nearest
+    double + rest."""
     ln2 = mpmath.log(2)
     hi = struct.unpack("<d", struct.pack("<Q", bits(float(ln2)) & ~((1 << 21) - 1)))[0]
     print("// ln 2 = hi + lo")
     print(f"  hi {hi!r} 0x{bits(hi):016X}")
     lo = float(ln2 - mpf(hi))
     print(f"  lo {lo!r} 0x{bits(lo):016X}")
+    inverse = float(1 / ln2)
+    print(f"// 1/ln 2, rounded: {inverse!r} 0x{bits(inverse):016X}")
     for name, value in [("atan(1/2)", mpmath.atan(mpf(1) / 2)), ("atan(1)", mpmath.pi / 4),
                         ("atan(3/2)", mpmath.atan(mpf(3) / 2)), ("pi/2", mpmath.pi / 2)]:
         hi = float(value)
@@ -160,10 +174,17 @@ def main():
         ("cos", function_cos, quarter_pi, 5,
          lambda z: z * z * function_cos(z) / mpmath.cos(mpmath.sqrt(z))),
     ]
-    for name, function, zmax, degree, share in tables:
-        coefficients = [to_double(c) for c in remez(function, zmax, degree)]
-        error, error_share = max_relative_error(function, share, coefficients, zmax)
-        print(f"// {name}: degree {degree} in z on [0, {mpmath.nstr(zmax, 8)}]: "
+    # exp: |r| <= ln2/2 plus what rounding x/ln2 can add for |x| <= 800.
+    r_max = mpmath.log(2) / 2 * (1 + mpf(2) ** -40)
+    tables.append(("exp", function_exp, r_max, 10,
+                   lambda r: r * r * function_exp(r) / mpmath.exp(r), -r_max))
+    for name, function, zmax, degree, share, *low in tables:
+        zmin = low[0] if low else 0
+        variable = "r" if zmin else "z"
+        coefficients = [to_double(c) for c in remez(function, zmax, degree, zmin=zmin)]
+        error, error_share = max_relative_error(function, share, coefficients, zmax, zmin)
+        print(f"// {name}: degree {degree} in {variable} on [{mpmath.nstr(zmin, 8)}, "
+              f"{mpmath.nstr(zmax, 8)}]: "
               f"relative error of P 2^{mpmath.nstr(mpmath.log(error, 2), 4)}, "
               f"of the function 2^{mpmath.nstr(mpmath.log(error_share, 2), 4)}")
         for i, c in enumerate(coefficients):
