@@ -1,11 +1,14 @@
-# velquin_add_mex_module(<target> [OCTAVE] [TO_DIST]
+# velquin_add_mex_module(<target> [FUNCTION <function>] [OCTAVE] [TO_DIST]
 #                        [SOURCES <file>...] [LIBRARIES <lib>...]
 #                        [COMPILE_OPTIONS <opt>...] [LINK_OPTIONS <opt>...]
 #                        [LINKER_LANGUAGE <lang>] [OUTPUT_DIRECTORY <dir>])
 #
-# One MEX module from the one gateway source and the kernel: MATLAB's
-# module for the platform being built for (its settings and file extension
-# come from cmake/platforms/<system>.cmake), or with OCTAVE GNU Octave's.
+# One MEX module of a function (velquin, the default, or velquinexp; the
+# list is VELQUIN_FUNCTIONS) from its gateway entry file
+# gateway/<function>.cpp and the kernel, named <function> with the host's
+# extension: MATLAB's module for the platform being built for (its
+# settings and file extension come from cmake/platforms/<system>.cmake), or
+# with OCTAVE GNU Octave's.
 # The module needs no C++ runtime: no exceptions of its own, no RTTI. It
 # keeps unwind tables, because the host ends a call by unwinding through
 # mexFunction (GNU Octave throws a C++ exception from mexErrMsgTxt).
@@ -16,12 +19,16 @@
 # platform's own (so they win where they disagree).
 function(velquin_add_mex_module target)
   cmake_parse_arguments(PARSE_ARGV 1 module "OCTAVE;TO_DIST"
-    "LINKER_LANGUAGE;OUTPUT_DIRECTORY" "SOURCES;LIBRARIES;COMPILE_OPTIONS;LINK_OPTIONS")
-  add_library(${target} MODULE "${PROJECT_SOURCE_DIR}/gateway/velquin.cpp" ${module_SOURCES})
+    "FUNCTION;LINKER_LANGUAGE;OUTPUT_DIRECTORY" "SOURCES;LIBRARIES;COMPILE_OPTIONS;LINK_OPTIONS")
+  if(NOT module_FUNCTION)
+    set(module_FUNCTION velquin)
+  endif()
+  add_library(${target} MODULE "${PROJECT_SOURCE_DIR}/gateway/${module_FUNCTION}.cpp"
+              ${module_SOURCES})
   target_link_libraries(${target} PRIVATE velquin_kernel)
   set_target_properties(${target} PROPERTIES
     PREFIX ""
-    OUTPUT_NAME velquin
+    OUTPUT_NAME ${module_FUNCTION}
     # The host finds its libraries itself; a module carries no search path
     # of the machine that built it.
     SKIP_BUILD_RPATH ON)
@@ -33,7 +40,7 @@ function(velquin_add_mex_module target)
     velquin_octave_module_settings(${target})
   else()
     velquin_matlab_module_settings(${target})
-    set_target_properties(${target} PROPERTIES SUFFIX "${VELQUIN_MATLAB_MODULE_SUFFIX}")
+    set_target_properties(${target} PROPERTIES SUFFIX ".${VELQUIN_MATLAB_PLATFORM}")
   endif()
   target_link_libraries(${target} PRIVATE ${module_LIBRARIES})
   target_compile_options(${target} PRIVATE ${module_COMPILE_OPTIONS})
@@ -70,8 +77,9 @@ function(velquin_octave_module_settings target)
   endif()
 endfunction()
 
-# The settings of MATLAB's module on each platform: the target's name, its
-# file extension and velquin_matlab_module_settings().
+# The settings of MATLAB's modules on each platform: the platform's name,
+# which is the modules' file extension and ends their targets' names
+# (<function>_<platform>), and velquin_matlab_module_settings().
 set(velquin_platform_file "${CMAKE_CURRENT_LIST_DIR}/platforms/${CMAKE_SYSTEM_NAME}.cmake")
 if(EXISTS "${velquin_platform_file}")
   include("${velquin_platform_file}")

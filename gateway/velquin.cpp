@@ -1,71 +1,12 @@
 // MEX gateway for Y = velquin(X): the matrix logarithm of every symmetric
-// 2x2 block of a real double array X of size 2x2x...
-//
-// The gateway only validates and marshals: it checks the call and the
-// input, creates the output array around a zero-filled buffer and hands
-// both stacks to the kernel, which knows nothing of the host. Every failure
-// is raised as a host error, which ends the call; the `return` after each
-// raise only keeps a host that did return from running on.
-//
-// This one source builds against the MATLAB platform's mex.h (the `mex`
-// command), GNU Octave's mex.h and the project's stand-in.
-#include "mex.h"
-
-#include <stdint.h>
-
+// 2x2 block of a real double array X of size 2x2x... The checks, their
+// order and the marshalling are matrix_function_gateway.h's.
+#include "matrix_function_gateway.h"
 #include "velquin/symmetric_matrix_log.h"
 
 extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs,
                             const mxArray* prhs[]) {
-  if (nrhs != 1) {
-    mexErrMsgIdAndTxt("MATLAB:mexcpp:nargin", "VELQUIN requires one input.");
-    return;
-  }
-  if (nlhs != 1) {
-    mexErrMsgIdAndTxt("MATLAB:mexcpp:nargout",
-                      "VELQUIN produces one output.");
-    return;
-  }
-  const mxArray* input = prhs[0];
-
-  const mwSize dimensionCount = mxGetNumberOfDimensions(input);
-  if (static_cast<uint64_t>(dimensionCount) < 2) {
-    mexErrMsgTxt("VELQUIN requires at least 2 array dimensions.");
-    return;
-  }
-  const mwSize* dimensions = mxGetDimensions(input);
-  if (static_cast<uint64_t>(dimensions[0]) != 2 ||
-      static_cast<uint64_t>(dimensions[1]) != 2) {
-    mexErrMsgTxt("VELQUIN only works for 2x2 matrices.");
-    return;
-  }
-  // Only a full double array holds N doubles behind mxGetPr; any other
-  // class or a sparse array would be read past its data. Complex doubles
-  // pass: mxGetPr gives their real parts.
-  if (!mxIsDouble(input) || mxIsSparse(input)) {
-    mexErrMsgTxt("VELQUIN requires a full double array.");
-    return;
-  }
-
-  const double* data = mxGetPr(input);
-  const uint64_t elementCount = mxGetNumberOfElements(input);
-  if (elementCount % 4 != 0) {
-    mexErrMsgTxt("VELQUIN needs a total size divisible by 4.");
-    return;
-  }
-  const uint64_t blockCount = elementCount / 4;
-
-  // The buffer becomes the output's data: no copy on the way out. Once in
-  // plhs[0] the array is the host's, which reclaims it if an error follows.
-  double* buffer =
-      static_cast<double*>(mxCalloc(4 * blockCount, sizeof(double)));
-  plhs[0] = mxCreateNumericMatrix(0, 0, mxDOUBLE_CLASS, mxREAL);
-  mxSetData(plhs[0], buffer);
-  mxSetDimensions(plhs[0], dimensions, dimensionCount);
-  if (blockCount == 0) return;
-
-  if (!velquin::symmetricMatrixLogStack(data, buffer, blockCount)) {
-    mexErrMsgTxt("VELQUIN only works for symmetric matrices.");
-    return;
-  }
+  const velquin::GatewayMessages messages = VELQUIN_GATEWAY_MESSAGES("VELQUIN");
+  velquin::matrixFunctionGateway(messages, velquin::symmetricMatrixLogStack,
+                                 nlhs, plhs, nrhs, prhs);
 }

@@ -1,14 +1,13 @@
-# MATLAB on macOS: velquin.mexmaci64 (Intel) or velquin.mexmaca64 (Apple
-# silicon), a Mach-O bundle exporting only mexFunction, bound by two-level
+# MATLAB on macOS: velquin.mexmaci64 and velquinexp.mexmaci64 (Intel) or
+# velquin.mexmaca64 and velquinexp.mexmaca64 (Apple silicon), each a Mach-O
+# bundle exporting only mexFunction, bound by two-level
 # namespace to libmx, libmex and libSystem. It also loads libmat and Cocoa,
 # as MATLAB's MEX modules on macOS do, though it calls nothing in them;
 # -needed (in the link stubs' options) keeps the linker from dropping them.
 if(CMAKE_SYSTEM_PROCESSOR STREQUAL "arm64")
-  set(VELQUIN_MATLAB_MODULE velquin_mexmaca64)
-  set(VELQUIN_MATLAB_MODULE_SUFFIX .mexmaca64)
+  set(VELQUIN_MATLAB_PLATFORM mexmaca64)
 else()
-  set(VELQUIN_MATLAB_MODULE velquin_mexmaci64)
-  set(VELQUIN_MATLAB_MODULE_SUFFIX .mexmaci64)
+  set(VELQUIN_MATLAB_PLATFORM mexmaci64)
 endif()
 
 function(velquin_matlab_module_settings target)

@@ -1,9 +1,8 @@
-# MATLAB on Linux: velquin.mexa64, an ELF shared object exporting only
-# mexFunction, that needs libmx, libmex and the C library and nothing else;
-# MATLAB ships its own libstdc++ and libgcc_s, so the module must not ask
-# for them.
-set(VELQUIN_MATLAB_MODULE velquin_mexa64)
-set(VELQUIN_MATLAB_MODULE_SUFFIX .mexa64)
+# MATLAB on Linux: velquin.mexa64 and velquinexp.mexa64, each an ELF
+# shared object exporting only mexFunction, that needs libmx, libmex and
+# the C library and nothing else; MATLAB ships its own libstdc++ and
+# libgcc_s, so a module must not ask for them.
+set(VELQUIN_MATLAB_PLATFORM mexa64)
 
 function(velquin_export_only_mex_function target)
   target_link_options(${target} PRIVATE

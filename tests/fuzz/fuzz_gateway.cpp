@@ -1,4 +1,5 @@
-// Fuzzes mexFunction through the stand-in platform: random argument
+// Fuzzes mexFunction through the stand-in platform, of the module that
+// VELQUIN_FUNCTION_UNDER_TEST names (velquin or velquinexp): random argument
 // counts, arrays of every class, complex and sparse, with 0 to 5
 // dimensions (0 and 1 only the stand-in can make), empty and odd shapes,
 // element counts that disagree with the dimensions, and special values.
@@ -22,8 +23,8 @@
 
 #include "fuzz_input.h"
 #include "gateway_under_test.h"
+#include "matrix_functions.h"
 #include "stand_in_host.h"
-#include "velquin/symmetric_matrix_log.h"
 
 using standin::ArrayClass;
 
@@ -43,7 +44,7 @@ struct Input {
 struct Expected {
   bool raised;
   const char* identifier;
-  const char* message;
+  std::string message;
   bool kernelRuns;
   std::vector<double> output;  // the kernel's, when it runs
 };
@@ -128,25 +129,25 @@ Input takeInput(fuzz_input::Bytes& in) {
 }
 
 Expected expectedOutcome(int nlhs, const std::vector<Input>& inputs) {
-  if (inputs.size() != 1)
-    return {true, "MATLAB:mexcpp:nargin", "VELQUIN requires one input.", false, {}};
-  if (nlhs != 1)
-    return {true, "MATLAB:mexcpp:nargout", "VELQUIN produces one output.", false, {}};
+  const testing_support::MatrixFunction& function =
+      testing_support::matrixFunctionNamed(VELQUIN_FUNCTION_UNDER_TEST);
+  auto error = [&](const char* identifier, const char* rest) {
+    return Expected{true, identifier, function.upperName + std::string(rest), false, {}};
+  };
+  if (inputs.size() != 1) return error("MATLAB:mexcpp:nargin", " requires one input.");
+  if (nlhs != 1) return error("MATLAB:mexcpp:nargout", " produces one output.");
   const Input& x = inputs[0];
-  if (x.dimensions.size() < 2)
-    return {true, "", "VELQUIN requires at least 2 array dimensions.", false, {}};
-  if (x.dimensions[0] != 2 || x.dimensions[1] != 2)
-    return {true, "", "VELQUIN only works for 2x2 matrices.", false, {}};
-  if (x.arrayClass != ArrayClass::Double || x.sparse)
-    return {true, "", "VELQUIN requires a full double array.", false, {}};
-  if (x.elementCount % 4 != 0)
-    return {true, "", "VELQUIN needs a total size divisible by 4.", false, {}};
+  if (x.dimensions.size() < 2) return error("", " requires at least 2 array dimensions.");
+  if (x.dimensions[0] != 2 || x.dimensions[1] != 2) return error("", " only works for 2x2 matrices.");
+  if (x.arrayClass != ArrayClass::Double || x.sparse) {
+    return error("", " requires a full double array.");
+  }
+  if (x.elementCount % 4 != 0) return error("", " needs a total size divisible by 4.");
   const size_t blockCount = x.elementCount / 4;
   Expected expected{false, "", "", true, std::vector<double>(4 * blockCount, 0.0)};
-  if (!velquin::symmetricMatrixLogStack(standin::realDataOf(x.array), expected.output.data(),
-                                        blockCount)) {
+  if (!function.stack(standin::realDataOf(x.array), expected.output.data(), blockCount)) {
     expected.raised = true;
-    expected.message = "VELQUIN only works for symmetric matrices.";
+    expected.message = function.upperName + std::string(" only works for symmetric matrices.");
   }
   return expected;
 }

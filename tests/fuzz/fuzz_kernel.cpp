@@ -1,22 +1,27 @@
-// Fuzzes symmetricMatrixLogStack: random stacks, failing blocks at random
-// places, the input and output at every alignment.
+// Fuzzes symmetricMatrixLogStack and symmetricMatrixExpStack: random
+// stacks, failing blocks at random places, the input and output at every
+// alignment; every input runs through both functions.
 //
 // Against a plain reading of the formula written here with the C
-// library's functions: the same return value, failure at the same block,
-// every block from there on untouched (+0), and each filled block the
-// plain reading's, with the same NaN and infinity pattern and the values
-// within a few ulps of the larger eigenvalue logarithm. Not bit for bit:
-// the kernel's own elementary functions may differ from the C library's
-// in the last bit, so where a pattern differs the plain reading is also
-// tried with each of its five function results moved by one ulp.
+// library's functions (log, or exp): the same return value, failure at the
+// same block, every block from there on untouched (+0), and each filled
+// block the plain reading's, with the same NaN and infinity pattern and the
+// values within a few ulps of the larger of the two function values. Not
+// bit for bit: the kernel's own elementary functions may differ from the C
+// library's in the last bit, so where a pattern differs the plain reading
+// is also tried with each of its five function results moved by one ulp.
 //
 // That reading holds for the blocks the formula serves: a NaN or infinite
 // entry, or eigenvalues (as the formula computes them, bit for bit the
-// kernel's) in [2^-430, 2^430] within a factor 2^10 of each other. Every
-// other block is held to the exact logarithm of the stored block
-// (exact_log.h): a positive definite one within 1e-13 normwise; one with
-// det = 0 and a positive trace has no finite element and a -inf; any other
-// is NaN everywhere.
+// kernel's) in [2^-430, 2^430] within a factor 2^10 of each other for the
+// logarithm, in [-708, 709] for the exponential. Every other block is held
+// to the exact function of the stored block. The logarithm (exact_log.h):
+// a positive definite block within 1e-13 normwise; one with det = 0 and a
+// positive trace has no finite element and a -inf; any other is NaN
+// everywhere. The exponential (exact_exp.h): within 1e-13 max(1, max|Y|)
+// normwise where both its eigenvalues are normal doubles, and beyond, each
+// element inf where it exceeds the doubles and otherwise within 1e-11 of
+// itself or two subnormal units, never NaN.
 //
 // Against itself, bit for bit, NaN bits included: every kernel
 // path the CPU supports and the dispatching entry point give the portable
@@ -30,11 +35,12 @@
 #include <limits>
 #include <vector>
 
+#include "exact_exp.h"
 #include "exact_log.h"
 #include "float_bits.h"
 #include "fuzz_input.h"
+#include "matrix_functions.h"
 #include "velquin/kernel_paths.h"
-#include "velquin/symmetric_matrix_log.h"
 
 using testing_support::bitsOf;
 
@@ -51,21 +57,33 @@ double nudged(double x, int direction) {
   return std::nextafter(x, direction > 0 ? fuzz_input::kInf : -fuzz_input::kInf);
 }
 
-// The formula read straight off, in its order and grouping. `nudges`
-// moves ln(m + f), ln(m - f), arctan, cos and sin by one ulp each way.
+// The formula read straight off, in its order and grouping, for F = log
+// or exp. `nudges` moves F(m + f), F(m - f), arctan, cos and sin by one ulp
+// each way.
 struct PlainResult {
   double l[4];
-  double scale;  // max(|ln(m + f)|, |ln(m - f)|)
+  double scale;  // max(|F(m + f)|, |F(m - f)|)
 };
 
-PlainResult plainLog(const double* block, const int nudges[5]) {
+using Function = double (*)(double);
+
+// The formula's eigenvalues m + f and m - f.
+void formulaEigenvalues(const double* block, double& upper, double& lower) {
   const double a = block[0], b = block[2], d = block[3];
   const double m = (a + d) * 0.5;
   const double delta = a - d;
   const double r = std::sqrt((b * 4.0) * b + delta * delta) * 0.5;
   const double f = (delta >= 0.0 ? 1.0 : -1.0) * r;
-  const double g = nudged(std::log(m + f), nudges[0]);
-  const double h = nudged(std::log(m - f), nudges[1]);
+  upper = m + f;
+  lower = m - f;
+}
+
+PlainResult plainFormula(const double* block, const int nudges[5], Function function) {
+  const double b = block[2], delta = block[0] - block[3];
+  double upper, lower;
+  formulaEigenvalues(block, upper, lower);
+  const double g = nudged(function(upper), nudges[0]);
+  const double h = nudged(function(lower), nudges[1]);
   double theta = nudged(std::atan((2.0 * b) / delta), nudges[2]) * 0.5;
   if (std::isnan(theta)) theta = 0.0;
   const double c = nudged(std::cos(theta), nudges[3]);
@@ -93,32 +111,56 @@ bool closeTo(const double* kernel, const PlainResult& plain, double tolerance) {
   return true;
 }
 
-bool agreesWithPlainReading(const double* block, const double* kernel) {
+bool agreesWithPlainReading(const double* block, const double* kernel, Function function) {
   const int exact[5] = {0, 0, 0, 0, 0};
-  const PlainResult plain = plainLog(block, exact);
+  const PlainResult plain = plainFormula(block, exact, function);
   // Each of the five results off by an ulp moves an element by at most a
-  // few ulps of the larger logarithm; 16 leaves room for the products.
+  // few ulps of the larger function value; 16 leaves room for the products.
   const double tolerance = 16 * kEps * plain.scale + 4 * kTiny;
   if (closeTo(kernel, plain, tolerance)) return true;
   for (int combination = 1; combination < 243; ++combination) {
     int nudges[5];
     for (int i = 0, rest = combination; i < 5; ++i, rest /= 3) nudges[i] = rest % 3 - 1;
-    if (closeTo(kernel, plainLog(block, nudges), tolerance)) return true;
+    if (closeTo(kernel, plainFormula(block, nudges, function), tolerance)) return true;
   }
   return false;
 }
 
-// Whether the formula serves the block (see above).
-bool formulaServes(const double* block) {
-  const double a = block[0], b = block[2], d = block[3];
-  if (!std::isfinite(a) || !std::isfinite(b) || !std::isfinite(d)) return true;
-  const double m = (a + d) * 0.5;
-  const double delta = a - d;
-  const double r = std::sqrt((b * 4.0) * b + delta * delta) * 0.5;
-  const double f = (delta >= 0.0 ? 1.0 : -1.0) * r;
-  const double upper = m + f, lower = m - f;
+bool finiteEntries(const double* block) {
+  return std::isfinite(block[0]) && std::isfinite(block[2]) && std::isfinite(block[3]);
+}
+
+// Whether each function's formula serves the block (see above).
+bool logFormulaServes(const double* block) {
+  if (!finiteEntries(block)) return true;
+  double upper, lower;
+  formulaEigenvalues(block, upper, lower);
   return upper >= 0x1p-430 && upper <= 0x1p430 && upper * 0x1p-10 < lower &&
          lower * 0x1p-10 < upper;
+}
+
+bool expFormulaServes(const double* block) {
+  if (!finiteEntries(block)) return true;
+  double upper, lower;
+  formulaEigenvalues(block, upper, lower);
+  return upper >= -708.0 && upper <= 709.0 && lower >= -708.0 && lower <= 709.0;
+}
+
+bool agreesWithExactExp(const double* block, const double* kernel) {
+  testing_support::ExpReference ref;
+  testing_support::initExpReference(ref);
+  testing_support::exactExp(block, ref);
+  bool agrees = true;
+  if (ref.normalRange) {
+    const double scale =
+        std::fmax(1.0, std::fmax(std::fabs(block[0]), std::fmax(std::fabs(block[2]), std::fabs(block[3]))));
+    agrees = testing_support::normwiseExpError(kernel, ref) <= 1e-13 * scale;
+  } else {
+    mpfr_srcptr exact[4] = {ref.e11, ref.e12, ref.e12, ref.e22};
+    for (int i = 0; i < 4; ++i) agrees = agrees && testing_support::asExpDoes(kernel[i], exact[i]);
+  }
+  testing_support::clearExpReference(ref);
+  return agrees;
 }
 
 bool agreesWithExactLog(const double* block, const double* kernel) {
@@ -142,8 +184,9 @@ bool agreesWithExactLog(const double* block, const double* kernel) {
   return agrees;
 }
 
-[[noreturn]] void fail(const char* what, const std::vector<double>& input, uint64_t k) {
-  fprintf(stderr, "kernel fuzz: %s at block %llu of %zu:", what,
+[[noreturn]] void fail(const char* function, const char* what, const std::vector<double>& input,
+                       uint64_t k) {
+  fprintf(stderr, "kernel fuzz, %s: %s at block %llu of %zu:", function, what,
           static_cast<unsigned long long>(k), input.size() / 4);
   if (4 * k + 3 < input.size())
     for (int i = 0; i < 4; ++i)
@@ -166,20 +209,70 @@ PlacedStack placedZeros(uint64_t blockCount, size_t offset) {
   return PlacedStack{std::vector<double>(offset + 4 * blockCount, 0.0), offset};
 }
 
-// One run on `path`, or through the dispatching entry point when `path`
-// is null, with the stacks at the given offsets; the input must come back
-// as it went in.
-std::vector<double> resultOn(const velquin::KernelPath* path, const std::vector<double>& input,
+// One run of `function` on `path`, or through the dispatching entry point
+// when `path` is null, with the stacks at the given offsets; the input
+// must come back as it went in.
+std::vector<double> resultOn(const testing_support::MatrixFunction& function,
+                             const velquin::KernelPath* path, const std::vector<double>& input,
                              size_t inputOffset, size_t outputOffset, bool* passed) {
   const uint64_t blockCount = input.size() / 4;
   PlacedStack in = placedZeros(blockCount, inputOffset);
   std::copy(input.begin(), input.end(), in.data());
   PlacedStack out = placedZeros(blockCount, outputOffset);
-  *passed = path != nullptr ? path->stack(velquin::MatrixFunction::Log, in.data(), out.data(), blockCount)
-                            : velquin::symmetricMatrixLogStack(in.data(), out.data(), blockCount);
+  *passed = path != nullptr ? path->stack(function.function, in.data(), out.data(), blockCount)
+                            : function.stack(in.data(), out.data(), blockCount);
   if (!input.empty() && memcmp(in.data(), input.data(), input.size() * sizeof(double)) != 0)
-    fail("the input stack was written", input, 0);
+    fail(function.name, "the input stack was written", input, 0);
   return std::vector<double>(out.data(), out.data() + 4 * blockCount);
+}
+
+// The portable path against the plain reading or the exact function, then
+// every other path the CPU supports and the entry point that picks one
+// against it, with the two stacks' alignments swapped.
+void check(const testing_support::MatrixFunction& function, const std::vector<double>& input,
+           size_t distinctCount, uint64_t firstFailing, size_t inputOffset, size_t outputOffset) {
+  const bool isExp = function.function == velquin::MatrixFunction::Exp;
+  const char* name = function.name;
+  const uint64_t blockCount = input.size() / 4;
+  const velquin::KernelPathList paths = velquin::allKernelPaths();
+  bool passed = false;
+  const std::vector<double> portable =
+      resultOn(function, paths.first[0], input, inputOffset, outputOffset, &passed);
+  if (passed != (firstFailing == blockCount)) fail(name, "wrong return value", input, firstFailing);
+  for (uint64_t k = 0; k < blockCount; ++k) {
+    const double* block = &input[4 * k];
+    const double* result = &portable[4 * k];
+    if (k >= firstFailing) {
+      for (int i = 0; i < 4; ++i)
+        if (bitsOf(result[i]) != 0) fail(name, "block written after the failing one", input, k);
+      continue;
+    }
+    if (isExp ? expFormulaServes(block) : logFormulaServes(block)) {
+      if (!agreesWithPlainReading(block, result, isExp ? Function{std::exp} : Function{std::log}))
+        fail(name, "result differs from the plain reading", input, k);
+    } else if (k < distinctCount &&
+               !(isExp ? agreesWithExactExp(block, result) : agreesWithExactLog(block, result))) {
+      // Later copies of the block are held to this one by the check below.
+      fail(name, "result differs from the exact function", input, k);
+    }
+    double alone[4];
+    function.block(block, alone);
+    for (int i = 0; i < 4; ++i)
+      if (bitsOf(alone[i]) != bitsOf(result[i]))
+        fail(name, "block alone differs from the stack", input, k);
+  }
+
+  for (size_t p = 1; p <= paths.count; ++p) {
+    const velquin::KernelPath* path = p < paths.count ? paths.first[p] : nullptr;
+    if (path != nullptr && !velquin::kernelPathSupported(*path)) continue;
+    bool pathPassed = false;
+    const std::vector<double> result =
+        resultOn(function, path, input, outputOffset, inputOffset, &pathPassed);
+    if (pathPassed != passed) fail(name, "a path returns differently", input, firstFailing);
+    for (uint64_t i = 0; i < result.size(); ++i)
+      if (bitsOf(result[i]) != bitsOf(portable[i]))
+        fail(name, "a path differs from the portable one", input, i / 4);
+  }
 }
 
 }  // namespace
@@ -209,44 +302,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint64_t firstFailing = 0;
   while (firstFailing < blockCount && !plainFails(&input[4 * firstFailing])) ++firstFailing;
 
-  // The portable path against the plain reading, then every other path
-  // the CPU supports and the entry point that picks one against it, with
-  // the two stacks' alignments swapped.
-  const velquin::KernelPathList paths = velquin::allKernelPaths();
-  bool passed = false;
-  const std::vector<double> portable =
-      resultOn(paths.first[0], input, inputOffset, outputOffset, &passed);
-  if (passed != (firstFailing == blockCount)) fail("wrong return value", input, firstFailing);
-  for (uint64_t k = 0; k < blockCount; ++k) {
-    const double* result = &portable[4 * k];
-    if (k >= firstFailing) {
-      for (int i = 0; i < 4; ++i)
-        if (bitsOf(result[i]) != 0) fail("block written after the failing one", input, k);
-      continue;
-    }
-    if (formulaServes(&input[4 * k])) {
-      if (!agreesWithPlainReading(&input[4 * k], result))
-        fail("result differs from the plain reading", input, k);
-    } else if (k < distinctCount && !agreesWithExactLog(&input[4 * k], result)) {
-      // Later copies of the block are held to this one by the check below.
-      fail("result differs from the exact logarithm", input, k);
-    }
-    double alone[4];
-    velquin::symmetricMatrixLog(&input[4 * k], alone);
-    for (int i = 0; i < 4; ++i)
-      if (bitsOf(alone[i]) != bitsOf(result[i])) fail("block alone differs from the stack", input, k);
-  }
-
-  for (size_t p = 1; p <= paths.count; ++p) {
-    const velquin::KernelPath* path = p < paths.count ? paths.first[p] : nullptr;
-    if (path != nullptr && !velquin::kernelPathSupported(*path)) continue;
-    bool pathPassed = false;
-    const std::vector<double> result =
-        resultOn(path, input, outputOffset, inputOffset, &pathPassed);
-    if (pathPassed != passed) fail("a path returns differently", input, firstFailing);
-    for (uint64_t i = 0; i < result.size(); ++i)
-      if (bitsOf(result[i]) != bitsOf(portable[i]))
-        fail("a path differs from the portable one", input, i / 4);
+  for (int f = 0; f < testing_support::matrixFunctionCount; ++f) {
+    check(testing_support::matrixFunctions()[f], input, distinctCount, firstFailing, inputOffset,
+          outputOffset);
   }
   return 0;
 }

@@ -1,6 +1,8 @@
 // mexFunction driven through the stand-in platform: every error with its
 // identifier and message, the order of the checks, what is allocated when,
-// the output's shape and data, and that nothing outlives a call.
+// the output's shape and data, and that nothing outlives a call. The same
+// table for every module: the messages begin with the name of the function
+// under test, and the results are its kernel operation's.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,23 +12,28 @@
 
 #include "float_bits.h"
 #include "gateway_under_test.h"
+#include "matrix_functions.h"
 #include "stand_in_host.h"
-#include "velquin/symmetric_matrix_log.h"
 
 using standin::ArrayClass;
 using testing_support::bitsOf;
 
 namespace {
 
+const testing_support::MatrixFunction& function =
+    testing_support::matrixFunctionNamed(VELQUIN_FUNCTION_UNDER_TEST);
+
+std::string message(const char* rest) { return function.upperName + std::string(rest); }
+
 const char* const kNargin = "MATLAB:mexcpp:nargin";
 const char* const kNargout = "MATLAB:mexcpp:nargout";
-const char* const kInputCount = "VELQUIN requires one input.";
-const char* const kOutputCount = "VELQUIN produces one output.";
-const char* const kTooFewDimensions = "VELQUIN requires at least 2 array dimensions.";
-const char* const kNot2x2 = "VELQUIN only works for 2x2 matrices.";
-const char* const kNotFullDouble = "VELQUIN requires a full double array.";
-const char* const kNotDivisible = "VELQUIN needs a total size divisible by 4.";
-const char* const kNotSymmetric = "VELQUIN only works for symmetric matrices.";
+const std::string kInputCount = message(" requires one input.");
+const std::string kOutputCount = message(" produces one output.");
+const std::string kTooFewDimensions = message(" requires at least 2 array dimensions.");
+const std::string kNot2x2 = message(" only works for 2x2 matrices.");
+const std::string kNotFullDouble = message(" requires a full double array.");
+const std::string kNotDivisible = message(" needs a total size divisible by 4.");
+const std::string kNotSymmetric = message(" only works for symmetric matrices.");
 
 std::vector<double> symmetricStack(size_t blocks) {
   std::vector<double> values;
@@ -78,7 +85,7 @@ TEST_F(Gateway, ArgumentAndShapeErrorsComeFirstAndAllocateNothing) {
     int nlhs;
     std::vector<const mxArray*> inputs;
     const char* identifier;
-    const char* message;
+    std::string message;
   };
   const std::vector<Case> cases = {
       {"no input", 1, {}, kNargin, kInputCount},
@@ -147,7 +154,7 @@ TEST_F(Gateway, AsymmetricBlockRaisesAfterEarlierBlocksAreWritten) {
   ASSERT_EQ(outcome.outputDataAtError.size(), 12u);
   for (size_t k = 0; k < 3; ++k) {
     double expected[4] = {0, 0, 0, 0};
-    if (k < 2) velquin::symmetricMatrixLog(&values[4 * k], expected);
+    if (k < 2) function.block(&values[4 * k], expected);
     for (size_t i = 0; i < 4; ++i)
       EXPECT_EQ(bitsOf(outcome.outputDataAtError[4 * k + i]), bitsOf(expected[i])) << k;
   }
@@ -166,7 +173,7 @@ TEST_F(Gateway, ResultHasInputDimensionsAndKernelResultPerBlock) {
     EXPECT_TRUE(standin::isRealDouble(output));
     EXPECT_EQ(standin::dimensionsOf(output), c.dimensions);
     std::vector<double> expected(values.size());
-    ASSERT_TRUE(velquin::symmetricMatrixLogStack(values.data(), expected.data(), c.blocks));
+    ASSERT_TRUE(function.stack(values.data(), expected.data(), c.blocks));
     const double* data = standin::realDataOf(output);
     for (size_t i = 0; i < values.size(); ++i) EXPECT_EQ(bitsOf(data[i]), bitsOf(expected[i]));
   }
@@ -188,7 +195,7 @@ TEST_F(Gateway, StacksOfEveryTailLengthGiveTheKernelsResults) {
     const standin::CallOutcome outcome = call(1, {input});
     ASSERT_FALSE(outcome.raised) << count << ": " << outcome.message;
     std::vector<double> expected(values.size());
-    ASSERT_TRUE(velquin::symmetricMatrixLogStack(values.data(), expected.data(), count));
+    ASSERT_TRUE(function.stack(values.data(), expected.data(), count));
     const double* data = standin::realDataOf(outcome.outputs.at(0));
     for (size_t i = 0; i < values.size(); ++i)
       ASSERT_EQ(bitsOf(data[i]), bitsOf(expected[i])) << count << " blocks, element " << i;

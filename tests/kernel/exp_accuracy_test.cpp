@@ -248,33 +248,6 @@ std::vector<Family> beyondRangeFamilies() {
   };
 }
 
-// Whether z is what the exact element x gives, as above.
-bool asExpDoes(double z, mpfr_srcptr x) {
-  if (std::isnan(z)) return false;
-  mpfr_t limit, diff;
-  mpfr_inits2(testing_support::expReferenceBits, limit, diff, static_cast<mpfr_ptr>(nullptr));
-  mpfr_set_d(limit, largest, MPFR_RNDN);
-  mpfr_mul_d(limit, limit, 1 + 1e-11, MPFR_RNDN);
-  bool ok;
-  if (mpfr_cmpabs(x, limit) > 0) {
-    ok = std::isinf(z) && (z > 0) == (mpfr_sgn(x) > 0);
-  } else if (std::isinf(z)) {
-    mpfr_set_d(limit, largest, MPFR_RNDN);
-    mpfr_mul_d(limit, limit, 1 - 1e-11, MPFR_RNDN);
-    ok = mpfr_cmpabs(x, limit) >= 0 && (z > 0) == (mpfr_sgn(x) > 0);
-  } else {
-    mpfr_set_d(diff, z, MPFR_RNDN);
-    mpfr_sub(diff, diff, x, MPFR_RNDN);
-    mpfr_abs(diff, diff, MPFR_RNDN);
-    mpfr_abs(limit, x, MPFR_RNDN);
-    mpfr_mul_d(limit, limit, 1e-11, MPFR_RNDN);
-    mpfr_add_d(limit, limit, 0x1p-1073, MPFR_RNDN);
-    ok = mpfr_cmp(diff, limit) <= 0;
-  }
-  mpfr_clears(limit, diff, static_cast<mpfr_ptr>(nullptr));
-  return ok;
-}
-
 // |z - x| / |x| where x is a normal double's worth, else 0.
 double relativeError(double z, mpfr_srcptr x) {
   if (!std::isfinite(z) || mpfr_cmpabs_ui(x, 0) == 0) return 0;
@@ -311,7 +284,7 @@ TEST(ExpAccuracy, BeyondTheRangeEachElementOverflowsAndUnderflowsAsExpDoes) {
         for (int i = 0; i < 4; ++i) {
           const double z = result[4 * k + i];
           worst = std::fmax(worst, relativeError(z, exact[i]));
-          if (asExpDoes(z, exact[i])) continue;
+          if (testing_support::asExpDoes(z, exact[i])) continue;
           if (failures++ < 3) {
             ADD_FAILURE() << family.name << ": [" << std::hexfloat << blocks[k][0] << " "
                           << blocks[k][2] << "; " << blocks[k][2] << " " << blocks[k][3]

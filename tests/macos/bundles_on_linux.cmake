@@ -1,12 +1,14 @@
-# The macOS bundle of this build's CPU, run here: a Linux process maps it
-# with the stand-in platform's Mach-O loader (platform/macho) and calls its
-# mexFunction, natively on x86-64 and under qemu-aarch64 in the aarch64
-# cross build. The bundle is the deliverable that the macos-x64 or
-# macos-arm64 preset left in the macOS presets' dist/.
+# The macOS bundles of this build's CPU, run here: a Linux process maps
+# each with the stand-in platform's Mach-O loader (platform/macho) and calls
+# its mexFunction, natively on x86-64 and under qemu-aarch64 in the aarch64
+# cross build. The bundles are the deliverables that the macos-x64 or
+# macos-arm64 preset left in the macOS presets' dist/: velquin's, with the
+# tests named <prefix>.*, and velquinexp's, <prefix>.velquinexp.*.
 #
 #   <prefix>.Gateway.*, .Unwinding.*  the gateway tests through the bundle
 #   <prefix>.BundleLoader.*           imports bound, changed copies refused
 #   <prefix>.GuardedCall.*            each guard of the call catching its fault
+#                                     (test gateways: velquin's run only)
 #   <prefix>.vectors.<path>           the shared test vectors through the
 #                                     bundle on one kernel path, bit for bit
 
@@ -19,69 +21,80 @@ else()
 endif()
 set(VELQUIN_MACOS_DIST_DIR "${PROJECT_SOURCE_DIR}/dist" CACHE PATH
     "Where the macOS presets leave the bundles that the Linux presets run")
-set(bundle "${VELQUIN_MACOS_DIST_DIR}/velquin.${prefix}")
-
 if(NOT TARGET GTest::gtest_main)
   find_package(GTest REQUIRED)
 endif()
 include(GoogleTest)
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(tests_dir "${PROJECT_SOURCE_DIR}/tests")
-
-add_executable(${prefix}_test
-  ${tests_dir}/gateway/gateway_test.cpp ${tests_dir}/windows/unwind_test.cpp
-  ${tests_dir}/gateway/loaded_gateway_macho.cpp
-  bundle_loader_test.cpp guarded_call_test.cpp)
-target_include_directories(${prefix}_test PRIVATE ${tests_dir}/gateway ${tests_dir}/support)
-target_link_libraries(${prefix}_test PRIVATE velquin_kernel velquin_macho_loader GTest::gtest_main)
-target_compile_definitions(${prefix}_test PRIVATE VELQUIN_MODULE_PATH="${bundle}")
-gtest_discover_tests(${prefix}_test TEST_PREFIX "${prefix}.")
-
-# The shared test vectors: the kernel runner with the kernel answered by
-# the bundle's mexFunction, on each path the bundle's dispatcher can take.
-add_executable(run_blocks_through_${prefix}
-  ${tests_dir}/vectors/run_blocks.cpp ${tests_dir}/windows/kernel_through_module.cpp
-  ${tests_dir}/gateway/loaded_gateway_macho.cpp)
-target_include_directories(run_blocks_through_${prefix} PRIVATE
-  ${tests_dir}/gateway "${PROJECT_SOURCE_DIR}/kernel/include")
-target_link_libraries(run_blocks_through_${prefix} PRIVATE velquin_macho_loader)
-target_compile_definitions(run_blocks_through_${prefix} PRIVATE VELQUIN_MODULE_PATH="${bundle}")
+set(platform ${prefix})
 
 add_executable(kernel_path_check kernel_path_check.cpp)
 target_link_libraries(kernel_path_check PRIVATE velquin_kernel)
 
-find_package(Python3 REQUIRED COMPONENTS Interpreter)
-set(results "${CMAKE_CURRENT_BINARY_DIR}/${prefix}-results")
-file(MAKE_DIRECTORY "${results}")
-# <path> on the CPU <emulator> gives ("" for this one), or skipped.
+# The vectors of `function` through its bundle's runner `runner` on
+# <path>, on the CPU <emulator> gives ("" for this one), or skipped.
 function(velquin_bundle_vectors path emulator)
-  add_test(NAME ${prefix}.vectors.${path}
+  add_test(NAME ${prefix}vectors.${path}
            COMMAND sh "${CMAKE_CURRENT_SOURCE_DIR}/bundle_vectors.sh" ${path} "${emulator}"
-                   "$<TARGET_FILE:kernel_path_check>" "$<TARGET_FILE:run_blocks_through_${prefix}>"
-                   "${tests_dir}/vectors/blocks.txt" "${results}/${path}.txt"
-                   "${Python3_EXECUTABLE}" "${tests_dir}/vectors/compare_results.py"
-                   "${tests_dir}/vectors/expected_results.txt")
-  set_tests_properties(${prefix}.vectors.${path} PROPERTIES SKIP_RETURN_CODE 77)
+                   "$<TARGET_FILE:kernel_path_check>" "$<TARGET_FILE:${runner}>" ${function}
+                   "${blocks}" "${results}/${path}.txt" "${Python3_EXECUTABLE}"
+                   "${tests_dir}/vectors/compare_results.py" "${expected}")
+  set_tests_properties(${prefix}vectors.${path} PROPERTIES SKIP_RETURN_CODE 77)
 endfunction()
-if(prefix STREQUAL "mexmaci64")
-  # AVX-512F on this CPU where it has it; AVX2 and SSE2 on CPUs that qemu
-  # emulates (with AVX2 but no AVX-512F, and without AVX). qemu cannot run
-  # a program built with AddressSanitizer, so the sanitizer builds run the
-  # native one only.
-  velquin_bundle_vectors(avx512f "")
-  if(DEFINED velquin_sanitizers)
-    return()
+
+foreach(function IN LISTS VELQUIN_FUNCTIONS)
+  set(bundle "${VELQUIN_MACOS_DIST_DIR}/${function}.${platform}")
+  velquin_function_test_prefix(prefix ${platform} ${function})
+  set(test_target ${function}_${platform}_test)
+  set(sources ${tests_dir}/gateway/gateway_test.cpp ${tests_dir}/windows/unwind_test.cpp
+      ${tests_dir}/gateway/loaded_gateway_macho.cpp bundle_loader_test.cpp)
+  if(function STREQUAL "velquin")
+    list(APPEND sources guarded_call_test.cpp)
   endif()
-  find_program(VELQUIN_QEMU_X86_64 qemu-x86_64 REQUIRED)
-  velquin_bundle_vectors(avx2 "${VELQUIN_QEMU_X86_64} -cpu Haswell")
-  velquin_bundle_vectors(sse2 "${VELQUIN_QEMU_X86_64} -cpu Westmere")
-  # Every tail length through the bundle, the arrays' ends guarded, on the
-  # CPUs whose masked loads qemu carries out (and faults on past the end).
-  foreach(cpu Westmere Haswell)
-    add_test(NAME ${prefix}.tails_under_qemu_${cpu}
-             COMMAND "${VELQUIN_QEMU_X86_64}" -cpu ${cpu} "$<TARGET_FILE:${prefix}_test>"
-                     --gtest_filter=Gateway.StacksOfEveryTailLengthGiveTheKernelsResults)
-  endforeach()
-else()
-  list(JOIN CMAKE_CROSSCOMPILING_EMULATOR " " emulator)
-  velquin_bundle_vectors(neon "${emulator}")
-endif()
+  add_executable(${test_target} ${sources})
+  target_include_directories(${test_target} PRIVATE ${tests_dir}/gateway ${tests_dir}/support)
+  target_link_libraries(${test_target} PRIVATE velquin_kernel velquin_macho_loader GTest::gtest_main)
+  target_compile_definitions(${test_target} PRIVATE VELQUIN_MODULE_PATH="${bundle}"
+                             VELQUIN_FUNCTION_UNDER_TEST="${function}")
+  gtest_discover_tests(${test_target} TEST_PREFIX "${prefix}")
+
+  # The shared test vectors: the kernel runner with the kernel answered by
+  # the bundle's mexFunction, on each path the bundle's dispatcher can take.
+  set(runner run_blocks_through_${function}_${platform})
+  add_executable(${runner}
+    ${tests_dir}/vectors/run_blocks.cpp ${tests_dir}/windows/kernel_through_module.cpp
+    ${tests_dir}/gateway/loaded_gateway_macho.cpp)
+  target_include_directories(${runner} PRIVATE
+    ${tests_dir}/gateway "${PROJECT_SOURCE_DIR}/kernel/include")
+  target_link_libraries(${runner} PRIVATE velquin_macho_loader)
+  target_compile_definitions(${runner} PRIVATE VELQUIN_MODULE_PATH="${bundle}"
+                             VELQUIN_FUNCTION_UNDER_TEST="${function}")
+
+  velquin_function_vectors(blocks expected ${function})
+  set(results "${CMAKE_CURRENT_BINARY_DIR}/${function}-${platform}-results")
+  file(MAKE_DIRECTORY "${results}")
+  if(platform STREQUAL "mexmaci64")
+    # AVX-512F on this CPU where it has it; AVX2 and SSE2 on CPUs that qemu
+    # emulates (with AVX2 but no AVX-512F, and without AVX). qemu cannot run
+    # a program built with AddressSanitizer, so the sanitizer builds run
+    # the native one only.
+    velquin_bundle_vectors(avx512f "")
+    if(NOT DEFINED velquin_sanitizers)
+      find_program(VELQUIN_QEMU_X86_64 qemu-x86_64 REQUIRED)
+      velquin_bundle_vectors(avx2 "${VELQUIN_QEMU_X86_64} -cpu Haswell")
+      velquin_bundle_vectors(sse2 "${VELQUIN_QEMU_X86_64} -cpu Westmere")
+      # Every tail length through the bundle, the arrays' ends guarded, on
+      # the CPUs whose masked loads qemu carries out (and faults on past
+      # the end).
+      foreach(cpu Westmere Haswell)
+        add_test(NAME ${prefix}tails_under_qemu_${cpu}
+                 COMMAND "${VELQUIN_QEMU_X86_64}" -cpu ${cpu} "$<TARGET_FILE:${test_target}>"
+                         --gtest_filter=Gateway.StacksOfEveryTailLengthGiveTheKernelsResults)
+      endforeach()
+    endif()
+  else()
+    list(JOIN CMAKE_CROSSCOMPILING_EMULATOR " " emulator)
+    velquin_bundle_vectors(neon "${emulator}")
+  endif()
+endforeach()

@@ -1,21 +1,24 @@
-% velquin in GNU Octave, the real host: results, shapes, every error an
-% Octave call can reach, and agreement with Octave's own logm.
-% Usage: octave-cli run_tests.m MODULE_DIR
+% velquin and velquinexp in GNU Octave, the real host: results, shapes,
+% every error an Octave call can reach, the same for both functions, and
+% each function's worked examples and agreement with Octave's own logm or
+% expm.
+% Usage: octave-cli run_tests.m MODULE_DIR FUNCTION   (velquin or velquinexp)
 1;
 
-function expect_error(call, identifier, message, X)
+function expect_error(fn, call, identifier, message, X)
   % `call` is a function handle, or code to evaluate with X in scope (for
-  % calls that request no output or two). Octave prefixes a MEX error's text
-  % with the function's name.
+  % calls that request no output or two) where FN stands for the
+  % function's name. Octave prefixes a MEX error's text with the
+  % function's name.
   try
     if ischar(call)
-      eval(call);
+      eval(strrep(call, 'FN', fn.name));
     else
       unused = call();
     end
   catch err
     assert(err.identifier, identifier);
-    assert(err.message, ['velquin: ' message]);
+    assert(err.message, [fn.name ': ' fn.upper message]);
     return;
   end
   error('no error raised; expected "%s"', message);
@@ -34,27 +37,80 @@ function Y = spd_stack(n, seed)
   Y(2, 1, :) = Y(1, 2, :);
 end
 
-function test_shapes_and_blockwise_results()
+function test_shapes_and_blockwise_results(fn)
   X = spd_stack(12, 1);
   for dims = {[2 2], [2 2 12], [2 2 3 4], [2 2 1 12]}
     d = dims{1};
     Xd = reshape(X(:, :, 1:prod(d) / 4), d);
-    Y = velquin(Xd);
+    Y = fn.f(Xd);
     assert(size(Y), d);
     assert(isa(Y, 'double') && isreal(Y) && ~issparse(Y));
     for k = 1:prod(d) / 4
       % Block k of Y from block k of X, the same bits as alone.
-      assert(isequal(Y(:, :, k), velquin(Xd(:, :, k))));
+      assert(isequal(Y(:, :, k), fn.f(Xd(:, :, k))));
     end
   end
 end
 
-function test_empty_stacks()
-  assert(size(velquin(zeros(2, 2, 0))), [2 2 0]);
-  assert(size(velquin(zeros(2, 2, 3, 0))), [2 2 3 0]);
+function test_empty_stacks(fn)
+  assert(size(fn.f(zeros(2, 2, 0))), [2 2 0]);
+  assert(size(fn.f(zeros(2, 2, 3, 0))), [2 2 3 0]);
 end
 
-function test_worked_examples()
+function test_symmetry_tolerance(fn)
+  Y = fn.f([1 1e-9; 0 1]);                        % exactly the tolerance
+  Y = fn.f([1 NaN; 1 1]);                         % NaN passes the test
+  Y = fn.f([3 1 + 5e-10; 1 2]);                   % M12 is used
+  assert(isequal(Y, fn.f([3 1 + 5e-10; 1 + 5e-10 2])));
+  Y = fn.f([3 1; NaN 2]);                         % M21 = NaN: finite, from M12
+  assert(isequal(Y, fn.f([3 1; 1 2])));
+  expect_error(fn, @() fn.f([1 2e-9; 0 1]), '', ' only works for symmetric matrices.');
+end
+
+function test_complex_input_uses_real_parts(fn)
+  X = spd_stack(5, 2);
+  Y = fn.f(complex(X, ones(size(X))));
+  assert(isreal(Y));
+  assert(isequal(Y, fn.f(X)));
+end
+
+function test_argument_count_errors(fn)
+  X = eye(2);
+  nargin_id = 'MATLAB:mexcpp:nargin';
+  nargout_id = 'MATLAB:mexcpp:nargout';
+  expect_error(fn, @() fn.f(), nargin_id, ' requires one input.');
+  expect_error(fn, @() fn.f(X, X), nargin_id, ' requires one input.');
+  expect_error(fn, '[a, b] = FN(X, X);', nargin_id, ' requires one input.', X);
+  expect_error(fn, 'FN();', nargin_id, ' requires one input.', X);
+  expect_error(fn, 'FN(X);', nargout_id, ' produces one output.', X);
+  expect_error(fn, '[a, b] = FN(X);', nargout_id, ' produces one output.', X);
+end
+
+function test_shape_and_class_errors(fn)
+  for bad = {ones(3), ones(1, 4), ones(4, 1), ones(2, 3), ones(3, 2), zeros(0, 0), ones(2, 1, 2), 'ab', {1}}
+    expect_error(fn, @() fn.f(bad{1}), '', ' only works for 2x2 matrices.');
+  end
+  s.a = 1;
+  classes = {single(eye(2)), int8(eye(2)), uint16(eye(2)), int64(eye(2)), true(2), ...
+             ['ab'; 'cd'], cell(2, 2), repmat(s, 2, 2), sparse(eye(2)), ...
+             sparse(complex(eye(2), eye(2))), single(complex(eye(2), 1)), zeros(2, 2, 0, 'single')};
+  for k = 1:numel(classes)
+    expect_error(fn, @() fn.f(classes{k}), '', ' requires a full double array.');
+  end
+end
+
+function test_error_leaves_output_unassigned(fn)
+  X = cat(3, eye(2), eye(2), [1 1e-6; 0 1]);
+  Y = 'untouched';
+  try
+    Y = fn.f(X);
+  catch err
+    assert(err.message, [fn.name ': ' fn.upper ' only works for symmetric matrices.']);
+  end
+  assert(Y, 'untouched');
+end
+
+function test_log_worked_examples(fn)
   Y = velquin(2.5 * eye(2));
   assert(Y(1, 1), log(2.5), eps);
   assert(Y(1, 1) == Y(2, 2));
@@ -68,60 +124,23 @@ function test_worked_examples()
   assert(all(isnan(velquin([1 2; 2 1]))(:)));
 end
 
-function test_symmetry_tolerance()
-  Y = velquin([1 1e-9; 0 1]);                     % exactly the tolerance
-  Y = velquin([1 NaN; 1 1]);                      % NaN passes the test
-  Y = velquin([3 1 + 5e-10; 1 2]);                % M12 is used
-  assert(isequal(Y, velquin([3 1 + 5e-10; 1 + 5e-10 2])));
-  Y = velquin([3 1; NaN 2]);                      % M21 = NaN: finite, from M12
-  assert(isequal(Y, velquin([3 1; 1 2])));
-  expect_error(@() velquin([1 2e-9; 0 1]), '', 'VELQUIN only works for symmetric matrices.');
+function test_exp_worked_examples(fn)
+  assert(isequal(velquinexp(zeros(2)), eye(2)));
+  Y = velquinexp(2.5 * eye(2));
+  assert(Y(1, 1), exp(2.5), eps(exp(2.5)));
+  assert(Y(1, 1) == Y(2, 2));
+  assert(1 ./ [Y(1, 2) Y(2, 1)], [-Inf -Inf]);   % off-diagonals are -0
+  Y = velquinexp(diag([1 4]));
+  assert([Y(1, 1) Y(2, 2)], [exp(1) exp(4)], 2 * eps(exp(4)));
+  assert(1 ./ [Y(1, 2) Y(2, 1)], [Inf Inf]);     % +0
+  assert(velquinexp([0 1; 1 0]), [cosh(1) sinh(1); sinh(1) cosh(1)], 4 * eps);
+  % Overflow and underflow element by element, never 0 * Inf = NaN.
+  assert(velquinexp(diag([1000 0])), [Inf 0; 0 1]);
+  assert(velquinexp(diag([-1000 2])), [0 0; 0 exp(2)], eps(exp(2)));
+  assert(all(isnan(velquinexp([NaN 0; 0 1]))(:)));
 end
 
-function test_complex_input_uses_real_parts()
-  X = spd_stack(5, 2);
-  Y = velquin(complex(X, ones(size(X))));
-  assert(isreal(Y));
-  assert(isequal(Y, velquin(X)));
-end
-
-function test_argument_count_errors()
-  X = eye(2);
-  nargin_id = 'MATLAB:mexcpp:nargin';
-  nargout_id = 'MATLAB:mexcpp:nargout';
-  expect_error(@() velquin(), nargin_id, 'VELQUIN requires one input.');
-  expect_error(@() velquin(X, X), nargin_id, 'VELQUIN requires one input.');
-  expect_error('[a, b] = velquin(X, X);', nargin_id, 'VELQUIN requires one input.', X);
-  expect_error('velquin();', nargin_id, 'VELQUIN requires one input.', X);
-  expect_error('velquin(X);', nargout_id, 'VELQUIN produces one output.', X);
-  expect_error('[a, b] = velquin(X);', nargout_id, 'VELQUIN produces one output.', X);
-end
-
-function test_shape_and_class_errors()
-  for bad = {ones(3), ones(1, 4), ones(4, 1), ones(2, 3), ones(3, 2), zeros(0, 0), ones(2, 1, 2), 'ab', {1}}
-    expect_error(@() velquin(bad{1}), '', 'VELQUIN only works for 2x2 matrices.');
-  end
-  s.a = 1;
-  classes = {single(eye(2)), int8(eye(2)), uint16(eye(2)), int64(eye(2)), true(2), ...
-             ['ab'; 'cd'], cell(2, 2), repmat(s, 2, 2), sparse(eye(2)), ...
-             sparse(complex(eye(2), eye(2))), single(complex(eye(2), 1)), zeros(2, 2, 0, 'single')};
-  for k = 1:numel(classes)
-    expect_error(@() velquin(classes{k}), '', 'VELQUIN requires a full double array.');
-  end
-end
-
-function test_error_leaves_output_unassigned()
-  X = cat(3, eye(2), eye(2), [1 1e-6; 0 1]);
-  Y = 'untouched';
-  try
-    Y = velquin(X);
-  catch err
-    assert(err.message, 'velquin: VELQUIN only works for symmetric matrices.');
-  end
-  assert(Y, 'untouched');
-end
-
-function test_agrees_with_logm()
+function test_log_agrees_with_logm(fn)
   X = spd_stack(2000, 3);
   Y = velquin(X);
   worst = 0;
@@ -132,13 +151,43 @@ function test_agrees_with_logm()
   assert(worst < 1e-13, 'largest relative difference from logm: %g', worst);
 end
 
-module_dir = argv(){1};
+% Octave's expm is a Pade approximant with scaling and squaring, itself
+% accurate to a few ulps: the two agree normwise, relative to the norm of
+% the result and to max(1, max|Y|), as the kernel's bound says.
+function test_exp_agrees_with_expm(fn)
+  rand('seed', 4);
+  Y = velquin(spd_stack(2000, 4)) * 5;   % eigenvalues -10..10, any angle
+  Z = velquinexp(Y);
+  worst = 0;
+  for k = 1:size(Y, 3)
+    R = expm(Y(:, :, k));
+    worst = max(worst, norm(Z(:, :, k) - R, 1) / norm(R, 1) / max(1, max(abs(Y(:, :, k)(:)))));
+  end
+  assert(worst < 1e-13, 'largest relative difference from expm: %g', worst);
+end
+
+% The way back and forth through both modules: exp(log X) is X.
+function test_exp_of_log(fn)
+  X = spd_stack(2000, 5);
+  Z = velquinexp(velquin(X));
+  worst = max(abs(Z(:) - X(:))) / max(abs(X(:)));
+  assert(worst < 1e-13, 'exp(log X) differs from X by %g', worst);
+end
+
+args = argv();
+module_dir = args{1};
+name = args{2};
 addpath(module_dir);
 addpath(fileparts(mfilename('fullpath')));
-tests = {@test_shapes_and_blockwise_results, @test_empty_stacks, @test_worked_examples, ...
-         @test_symmetry_tolerance, @test_complex_input_uses_real_parts, ...
-         @test_argument_count_errors, @test_shape_and_class_errors, ...
-         @test_error_leaves_output_unassigned, @test_agrees_with_logm};
-[passed, failed] = run_test_list(tests);
-printf('octave: %d passed, %d failed\n', passed, failed);
+fn = struct('name', name, 'upper', upper(name), 'f', str2func(name));
+tests = {@test_shapes_and_blockwise_results, @test_empty_stacks, @test_symmetry_tolerance, ...
+         @test_complex_input_uses_real_parts, @test_argument_count_errors, ...
+         @test_shape_and_class_errors, @test_error_leaves_output_unassigned};
+if strcmp(name, 'velquin')
+  tests = [tests, {@test_log_worked_examples, @test_log_agrees_with_logm}];
+else
+  tests = [tests, {@test_exp_worked_examples, @test_exp_agrees_with_expm, @test_exp_of_log}];
+end
+[passed, failed] = run_test_list(tests, fn);
+printf('octave %s: %d passed, %d failed\n', name, passed, failed);
 exit(failed > 0);

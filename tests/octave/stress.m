@@ -1,11 +1,12 @@
-% velquin in GNU Octave under load: stacks of tens of millions of blocks,
+% velquin or velquinexp in GNU Octave under load: stacks of tens of
+% millions of blocks,
 % and a thousand calls down every path an Octave call can take (a result,
 % or each error), with the process's resident memory read from
 % /proc/self/status before and after. Nothing may be retained by a call:
 % not the output of a successful call once it is cleared, not the partly
 % filled output of a call that fails the symmetry test, nothing on the
 % paths that raise an error before allocating.
-% Usage: octave-cli stress.m MODULE_DIR
+% Usage: octave-cli stress.m MODULE_DIR FUNCTION   (velquin or velquinexp)
 1;
 
 function kb = resident_kb(field_name = 'VmRSS')
@@ -13,28 +14,28 @@ function kb = resident_kb(field_name = 'VmRSS')
   kb = str2double(field{1});
 end
 
-% The gateway's calls in each form Octave can make them; every one is made
-% as a statement, so that no output outlives it.
-function one_output(X)
-  Y = velquin(X);
+% The gateway's calls in each form Octave can make them, of the function
+% f; every one is made as a statement, so that no output outlives it.
+function one_output(f, X)
+  Y = f(X);
 end
-function no_output(X)
-  velquin(X);
+function no_output(f, X)
+  f(X);
 end
-function two_outputs(X)
-  [A, B] = velquin(X);
+function two_outputs(f, X)
+  [A, B] = f(X);
 end
-function no_input()
-  Y = velquin();
+function no_input(f)
+  Y = f();
 end
-function no_input_no_output()
-  velquin();
+function no_input_no_output(f)
+  f();
 end
-function two_inputs(X)
-  Y = velquin(X, X);
+function two_inputs(f, X)
+  Y = f(X, X);
 end
-function three_inputs_two_outputs(X)
-  [A, B] = velquin(X, X, X);
+function three_inputs_two_outputs(f, X)
+  [A, B] = f(X, X, X);
 end
 
 % A stack of 105 * m positive definite blocks that repeats every 105
@@ -50,11 +51,11 @@ function X = periodic_stack(m)
   X = repmat(P, 1, 1, m);
 end
 
-function check_periodic_result(X, Y)
+function check_periodic_result(f, X, Y)
   period = 105;
   n = size(X, 3);
   assert(size(Y), size(X));
-  P = velquin(X(:, :, 1:period));
+  P = f(X(:, :, 1:period));
   chunk = period * 10000;
   for first = 1:chunk:n
     last = min(n, first + chunk - 1);
@@ -72,8 +73,9 @@ function assert_reclaimed(before, what)
   assert(growth < 64 * 1024, '%s: %d kB still resident', what, growth);
 end
 
-function test_large_stacks()
-  message = 'velquin: VELQUIN only works for symmetric matrices.';
+function test_large_stacks(fn)
+  f = fn.f;
+  message = [fn.name ': ' fn.upper ' only works for symmetric matrices.'];
   % 20000085 blocks, 640 MB each for input and output; an odd count, so
   % that every vector path ends in a partial step.
   for m = 190477
@@ -81,9 +83,9 @@ function test_large_stacks()
     n = size(X, 3);
     before = resident_kb();
     for repeat = 1:2
-      Y = velquin(X);
+      Y = f(X);
       if repeat == 1
-        check_periodic_result(X, Y);
+        check_periodic_result(f, X, Y);
       end
       clear Y;
       assert_reclaimed(before, sprintf('%d blocks, call %d', n, repeat));
@@ -92,7 +94,7 @@ function test_large_stacks()
       X(2, 1, failing) = X(1, 2, failing) + 1e-6;
       Y = 'untouched';
       try
-        Y = velquin(X);
+        Y = f(X);
         error('no error raised for block %d', failing);
       catch err
         assert(err.message, message);
@@ -105,7 +107,8 @@ function test_large_stacks()
   end
 end
 
-function test_every_path_keeps_memory_steady()
+function test_every_path_keeps_memory_steady(fn)
+  f = fn.f;
   rand('seed', 7);
   X = periodic_stack(40) .* (1 + rand(1, 1, 4200));   % 4200 blocks
   first_asymmetric = X; first_asymmetric(2, 1, 1) += 1e-6;
@@ -113,50 +116,50 @@ function test_every_path_keeps_memory_steady()
   s.field = 1;
   nargin_id = 'MATLAB:mexcpp:nargin';
   nargout_id = 'MATLAB:mexcpp:nargout';
-  inputs = 'VELQUIN requires one input.';
-  outputs = 'VELQUIN produces one output.';
-  shape = 'VELQUIN only works for 2x2 matrices.';
-  full = 'VELQUIN requires a full double array.';
-  symmetric = 'VELQUIN only works for symmetric matrices.';
+  inputs = [fn.upper ' requires one input.'];
+  outputs = [fn.upper ' produces one output.'];
+  shape = [fn.upper ' only works for 2x2 matrices.'];
+  full = [fn.upper ' requires a full double array.'];
+  symmetric = [fn.upper ' only works for symmetric matrices.'];
   % name, call, identifier, message ('' for a call that succeeds)
   paths = {
-    'result, 4200 blocks',            @() one_output(X),                     '', ''
-    'result from complex input',      @() one_output(complex(X, 1)),         '', ''
-    'result, 2x2x0',                  @() one_output(zeros(2, 2, 0)),        '', ''
-    'result, 2x2',                    @() one_output([2 1; 1 2]),            '', ''
-    'no input',                       @() no_input(),                        nargin_id, inputs
-    'no input, no output',            @() no_input_no_output(),              nargin_id, inputs
-    'two inputs',                     @() two_inputs(X),                     nargin_id, inputs
-    'three inputs, two outputs',      @() three_inputs_two_outputs(X),       nargin_id, inputs
-    'no output',                      @() no_output(X),                      nargout_id, outputs
-    'two outputs',                    @() two_outputs(X),                    nargout_id, outputs
-    '3x3',                            @() one_output(ones(3)),               '', shape
-    '1x4',                            @() one_output(ones(1, 4)),            '', shape
-    '4x1',                            @() one_output(ones(4, 1)),            '', shape
-    '2x3',                            @() one_output(ones(2, 3)),            '', shape
-    '0x0',                            @() one_output([]),                    '', shape
-    '2x1x2',                          @() one_output(ones(2, 1, 2)),         '', shape
-    'char row',                       @() one_output('ab'),                  '', shape
-    'cell 1x1',                       @() one_output({1}),                   '', shape
-    'single',                         @() one_output(single(X)),             '', full
-    'int8',                           @() one_output(int8(X)),               '', full
-    'uint8',                          @() one_output(uint8(X)),              '', full
-    'int16',                          @() one_output(int16(X)),              '', full
-    'uint16',                         @() one_output(uint16(X)),             '', full
-    'int32',                          @() one_output(int32(X)),              '', full
-    'uint32',                         @() one_output(uint32(X)),             '', full
-    'int64',                          @() one_output(int64(X)),              '', full
-    'uint64',                         @() one_output(uint64(X)),             '', full
-    'logical',                        @() one_output(X > 2),                 '', full
-    'char 2x2',                       @() one_output(['ab'; 'cd']),          '', full
-    'cell 2x2',                       @() one_output(cell(2, 2)),            '', full
-    'struct 2x2',                     @() one_output(repmat(s, 2, 2)),       '', full
-    'sparse',                         @() one_output(sparse([2 1; 1 2])),    '', full
-    'sparse complex',                 @() one_output(sparse(complex(eye(2), eye(2)))), '', full
-    'single complex',                 @() one_output(complex(single(X), 1)), '', full
-    'single 2x2x0',                   @() one_output(zeros(2, 2, 0, 'single')), '', full
-    'first block not symmetric',      @() one_output(first_asymmetric),      '', symmetric
-    'last block not symmetric',       @() one_output(last_asymmetric),       '', symmetric
+    'result, 4200 blocks',            @() one_output(f, X),                       '', ''
+    'result from complex input',      @() one_output(f, complex(X, 1)),           '', ''
+    'result, 2x2x0',                  @() one_output(f, zeros(2, 2, 0)),          '', ''
+    'result, 2x2',                    @() one_output(f, [2 1; 1 2]),              '', ''
+    'no input',                       @() no_input(f),                            nargin_id, inputs
+    'no input, no output',            @() no_input_no_output(f),                  nargin_id, inputs
+    'two inputs',                     @() two_inputs(f, X),                       nargin_id, inputs
+    'three inputs, two outputs',      @() three_inputs_two_outputs(f, X),         nargin_id, inputs
+    'no output',                      @() no_output(f, X),                        nargout_id, outputs
+    'two outputs',                    @() two_outputs(f, X),                      nargout_id, outputs
+    '3x3',                            @() one_output(f, ones(3)),                 '', shape
+    '1x4',                            @() one_output(f, ones(1, 4)),              '', shape
+    '4x1',                            @() one_output(f, ones(4, 1)),              '', shape
+    '2x3',                            @() one_output(f, ones(2, 3)),              '', shape
+    '0x0',                            @() one_output(f, []),                      '', shape
+    '2x1x2',                          @() one_output(f, ones(2, 1, 2)),           '', shape
+    'char row',                       @() one_output(f, 'ab'),                    '', shape
+    'cell 1x1',                       @() one_output(f, {1}),                     '', shape
+    'single',                         @() one_output(f, single(X)),               '', full
+    'int8',                           @() one_output(f, int8(X)),                 '', full
+    'uint8',                          @() one_output(f, uint8(X)),                '', full
+    'int16',                          @() one_output(f, int16(X)),                '', full
+    'uint16',                         @() one_output(f, uint16(X)),               '', full
+    'int32',                          @() one_output(f, int32(X)),                '', full
+    'uint32',                         @() one_output(f, uint32(X)),               '', full
+    'int64',                          @() one_output(f, int64(X)),                '', full
+    'uint64',                         @() one_output(f, uint64(X)),               '', full
+    'logical',                        @() one_output(f, X > 2),                   '', full
+    'char 2x2',                       @() one_output(f, ['ab'; 'cd']),            '', full
+    'cell 2x2',                       @() one_output(f, cell(2, 2)),              '', full
+    'struct 2x2',                     @() one_output(f, repmat(s, 2, 2)),         '', full
+    'sparse',                         @() one_output(f, sparse([2 1; 1 2])),      '', full
+    'sparse complex',                 @() one_output(f, sparse(complex(eye(2), eye(2)))), '', full
+    'single complex',                 @() one_output(f, complex(single(X), 1)),   '', full
+    'single 2x2x0',                   @() one_output(f, zeros(2, 2, 0, 'single')), '', full
+    'first block not symmetric',      @() one_output(f, first_asymmetric),        '', symmetric
+    'last block not symmetric',       @() one_output(f, last_asymmetric),         '', symmetric
   };
   calls = 1000;
   start = resident_kb();
@@ -164,7 +167,7 @@ function test_every_path_keeps_memory_steady()
     [name, call, identifier, message] = paths{p, :};
     expected = '';
     if ~isempty(message)
-      expected = ['velquin: ' message];   % how Octave shows a MEX error
+      expected = [fn.name ': ' message];   % how Octave shows a MEX error
     end
     for k = 1:calls + 20
       if k == 21
@@ -188,11 +191,14 @@ function test_every_path_keeps_memory_steady()
   assert(total < 8192, 'all paths: %d kB more resident', total);
 end
 
-module_dir = argv(){1};
+args = argv();
+module_dir = args{1};
+name = args{2};
 addpath(module_dir);
 addpath(fileparts(mfilename('fullpath')));
+fn = struct('name', name, 'upper', upper(name), 'f', str2func(name));
 tests = {@test_large_stacks, @test_every_path_keeps_memory_steady};
-[passed, failed] = run_test_list(tests);
-printf('octave stress: %d passed, %d failed, peak resident %d MB\n', passed, failed, ...
+[passed, failed] = run_test_list(tests, fn);
+printf('octave stress, %s: %d passed, %d failed, peak resident %d MB\n', name, passed, failed, ...
        round(resident_kb('VmHWM') / 1024));
 exit(failed > 0);

@@ -7,12 +7,15 @@
 //   E12 = b e^l+ (1 - e^-2r)/(2r),
 // where p = 1 + |h|/r and q = 1 - |h|/r = b^2/(r(r + |h|)); the eigenvalue
 // of smaller magnitude is det/(the other), det = ad - b^2, as every
-// difference of nearly equal eigenvalue terms would cancel. At 4600 bits,
-// where det and every sum of entries are exact (each product has 106 bits
-// and a block's exponents span at most 2100 per factor), and with MPFR's
-// widest exponent range, so that e^l for any double l is a number: a
-// result beyond the doubles is what rounding it to a double gives (inf or
-// 0), not an artifact of the reference.
+// difference of nearly equal eigenvalue terms would cancel. At 320 bits:
+// the products of entries are exact, so det, from one rounded subtraction,
+// is within 2^-320 of itself however it cancels, and so is every other
+// quantity, none of which cancels; an eigenvalue's absolute error is then
+// 2^-318 of the largest entry, far below what moves an exponential where
+// it is a double. With MPFR's widest exponent range, so that e^l is a
+// number for every double l below about 3e18: a result beyond the doubles
+// is what rounding it to a double gives (inf or 0), not an artifact of the
+// reference.
 #ifndef VELQUIN_TESTS_EXACT_EXP_H
 #define VELQUIN_TESTS_EXACT_EXP_H
 
@@ -25,7 +28,7 @@
 
 namespace testing_support {
 
-constexpr mpfr_prec_t expReferenceBits = referenceBits;
+constexpr mpfr_prec_t expReferenceBits = 320;
 
 struct ExpReference {
   mpfr_t e11, e12, e22;
@@ -65,12 +68,12 @@ inline void exactExp(const double* block, ExpReference& ref) {
   mpfr_set_d(b, block[2], MPFR_RNDN);
   mpfr_set_d(d, block[3], MPFR_RNDN);
   mpfr_add(m, a, d, MPFR_RNDN);
-  mpfr_div_2ui(m, m, 1, MPFR_RNDN);  // exact
+  mpfr_div_2ui(m, m, 1, MPFR_RNDN);
   mpfr_sub(h, a, d, MPFR_RNDN);
-  mpfr_div_2ui(h, h, 1, MPFR_RNDN);  // exact
+  mpfr_div_2ui(h, h, 1, MPFR_RNDN);
   mpfr_mul(det, a, d, MPFR_RNDN);
   mpfr_mul(t, b, b, MPFR_RNDN);
-  mpfr_sub(det, det, t, MPFR_RNDN);  // exact
+  mpfr_sub(det, det, t, MPFR_RNDN);  // rounded once
   mpfr_sqr(r, h, MPFR_RNDN);
   mpfr_add(r, r, t, MPFR_RNDN);
   mpfr_sqrt(r, r, MPFR_RNDN);
@@ -128,6 +131,36 @@ inline void exactExp(const double* block, ExpReference& ref) {
   mpfr_mul_si(p, p, -1022, MPFR_RNDN);
   ref.normalRange = mpfr_cmp(ref.upper, t) <= 0 && mpfr_cmp(ref.lower, p) >= 0;
   mpfr_clears(a, b, d, m, h, r, det, t, p, q, termA, termB, static_cast<mpfr_ptr>(nullptr));
+}
+
+// Whether an element z of a result is what the exact element x gives, as
+// exp would: +-inf where x exceeds the largest double (by more than a
+// relative 1e-11, within which either is right), else within 1e-11 of x
+// relative to it or within two subnormal units of it, never NaN.
+inline bool asExpDoes(double z, mpfr_srcptr x) {
+  if (std::isnan(z)) return false;
+  mpfr_t limit, diff;
+  mpfr_inits2(expReferenceBits, limit, diff, static_cast<mpfr_ptr>(nullptr));
+  mpfr_set_d(limit, std::numeric_limits<double>::max(), MPFR_RNDN);
+  mpfr_mul_d(limit, limit, 1 + 1e-11, MPFR_RNDN);
+  bool ok;
+  if (mpfr_cmpabs(x, limit) > 0) {
+    ok = std::isinf(z) && (z > 0) == (mpfr_sgn(x) > 0);
+  } else if (std::isinf(z)) {
+    mpfr_set_d(limit, std::numeric_limits<double>::max(), MPFR_RNDN);
+    mpfr_mul_d(limit, limit, 1 - 1e-11, MPFR_RNDN);
+    ok = mpfr_cmpabs(x, limit) >= 0 && (z > 0) == (mpfr_sgn(x) > 0);
+  } else {
+    mpfr_set_d(diff, z, MPFR_RNDN);
+    mpfr_sub(diff, diff, x, MPFR_RNDN);
+    mpfr_abs(diff, diff, MPFR_RNDN);
+    mpfr_abs(limit, x, MPFR_RNDN);
+    mpfr_mul_d(limit, limit, 1e-11, MPFR_RNDN);
+    mpfr_add_d(limit, limit, 0x1p-1073, MPFR_RNDN);
+    ok = mpfr_cmp(diff, limit) <= 0;
+  }
+  mpfr_clears(limit, diff, static_cast<mpfr_ptr>(nullptr));
+  return ok;
 }
 
 // max|Z - E| / max|E|.

@@ -1,19 +1,23 @@
-// Runs the shared test vectors through the kernel and writes the results,
-// one line a block: "fail" where the block fails the symmetry test,
-// otherwise L11 L21 L12 L22 as hex bit patterns. Every build, compiler,
-// platform and kernel path must write expected_results.txt exactly, NaN
-// bits included (every NaN result is the one quiet NaN).
+// Runs the shared test vectors through one of the kernel's stack
+// operations and writes the results, one line a block: "fail" where the
+// block fails the symmetry test, otherwise Y11 Y21 Y12 Y22 as hex bit
+// patterns. Every build, compiler, platform and kernel path must write the
+// committed expected results exactly, NaN bits included (every NaN result
+// is the one quiet NaN): expected_results.txt for velquin's logarithm of
+// blocks.txt, exp_expected_results.txt for velquinexp's exponential of
+// exp_blocks.txt.
 //
 // Each block is run alone, and every passing block again in one long stack
 // (which takes the vector paths); the two must agree bit for bit.
 //
-// Usage: run_blocks BLOCKS_IN RESULTS_OUT
+// Usage: run_blocks FUNCTION BLOCKS_IN RESULTS_OUT   (FUNCTION: velquin, velquinexp)
 #include <inttypes.h>
 #include <stdio.h>
 #include <string.h>
 
 #include <vector>
 
+#include "velquin/symmetric_matrix_exp.h"
 #include "velquin/symmetric_matrix_log.h"
 
 namespace {
@@ -30,16 +34,25 @@ double fromBits(uint64_t bits) {
   return x;
 }
 
+using StackOperation = bool (*)(const double* input, double* output, uint64_t blockCount);
+
+StackOperation stackOf(const char* function) {
+  if (strcmp(function, "velquin") == 0) return velquin::symmetricMatrixLogStack;
+  if (strcmp(function, "velquinexp") == 0) return velquin::symmetricMatrixExpStack;
+  return nullptr;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    fprintf(stderr, "usage: %s BLOCKS_IN RESULTS_OUT\n", argv[0]);
+  const StackOperation stack = argc == 4 ? stackOf(argv[1]) : nullptr;
+  if (stack == nullptr) {
+    fprintf(stderr, "usage: %s velquin|velquinexp BLOCKS_IN RESULTS_OUT\n", argv[0]);
     return 2;
   }
-  FILE* in = fopen(argv[1], "r");
+  FILE* in = fopen(argv[2], "r");
   if (in == nullptr) {
-    fprintf(stderr, "cannot read %s\n", argv[1]);
+    fprintf(stderr, "cannot read %s\n", argv[2]);
     return 2;
   }
   std::vector<double> blocks;
@@ -54,18 +67,18 @@ int main(int argc, char** argv) {
   std::vector<bool> passes(count);
   std::vector<double> alone(4 * count, 0.0), passing;
   for (size_t k = 0; k < count; ++k) {
-    passes[k] = velquin::symmetricMatrixLogStack(&blocks[4 * k], &alone[4 * k], 1);
+    passes[k] = stack(&blocks[4 * k], &alone[4 * k], 1);
     if (passes[k]) passing.insert(passing.end(), &blocks[4 * k], &blocks[4 * k + 4]);
   }
   std::vector<double> together(passing.size(), 0.0);
-  if (!velquin::symmetricMatrixLogStack(passing.data(), together.data(), passing.size() / 4)) {
+  if (!stack(passing.data(), together.data(), passing.size() / 4)) {
     fprintf(stderr, "the stack of passing blocks failed the symmetry test\n");
     return 1;
   }
 
-  FILE* out = fopen(argv[2], "w");
+  FILE* out = fopen(argv[3], "w");
   if (out == nullptr) {
-    fprintf(stderr, "cannot write %s\n", argv[2]);
+    fprintf(stderr, "cannot write %s\n", argv[3]);
     return 2;
   }
   int mismatches = 0;
@@ -88,6 +101,6 @@ int main(int argc, char** argv) {
     fprintf(stderr, "%d results differ between a block alone and in a stack\n", mismatches);
     return 1;
   }
-  printf("%zu blocks, %zu passing, results in %s\n", count, next, argv[2]);
+  printf("%zu blocks, %zu passing, results in %s\n", count, next, argv[3]);
   return 0;
 }

@@ -13,8 +13,8 @@
 
 #include "float_bits.h"
 #include "gateway_under_test.h"
+#include "matrix_functions.h"
 #include "stand_in_host.h"
-#include "velquin/symmetric_matrix_log.h"
 
 using testing_support::bitsOf;
 
@@ -23,7 +23,7 @@ namespace {
 TEST(Unwinding, ErrorRaisedInsideAnOperationEndsTheCallThroughMexFunction) {
   const double block[4] = {3, 1, 1, 2};
   double expected[4];
-  velquin::symmetricMatrixLog(block, expected);
+  testing_support::matrixFunctionNamed(VELQUIN_FUNCTION_UNDER_TEST).block(block, expected);
   mxArray* good = standin::createDoubleArray({2, 2}, {block, block + 4});
   mxArray* huge = standin::createDoubleArray({2, 2}, {block, block + 4});
   standin::overrideElementCount(huge, size_t{1} << 60);  // 2^63 bytes of output
