@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Assembles the two release archives in dist/ from what the presets built:
 #   velquin-VERSION.zip     folder velquin-VERSION/ that stands alone: every
-#                           module in dist/ (velquin.mex*), the help file
-#                           velquin.m, Contents.m (name and version, for
+#                           module in dist/ (velquin.mex* and
+#                           velquinexp.mex*), the help files velquin.m and
+#                           velquinexp.m, Contents.m (name and version, for
 #                           ver), its own README.md, CHANGELOG.md, LICENSE
 #                           and SHA256SUMS
 #   velquin-VERSION.tar.gz  the GNU Octave package: the sources, which
-#                           pkg install compiles, the help file and the
+#                           pkg install compiles, the help files and the
 #                           changelog as NEWS
 # VERSION is project(VERSION) of the top CMakeLists.txt, the one place it is
 # kept. Both archives are reproducible: fixed order, owners and times (the
@@ -23,12 +24,17 @@ epoch=$(git log -1 --format=%ct 2>/dev/null || date +%s)
 release_date=$(date -u -d "@$epoch" +%F)
 contents_date=$(LC_ALL=C date -u -d "@$epoch" +%d-%b-%Y)
 
+# The functions, each a module and a help file of its own.
+functions=(velquin velquinexp)
 # Every module file, whichever presets ran (not a debug-symbol folder).
-mapfile -t modules < <(find dist -maxdepth 1 -type f -name 'velquin.mex*' | LC_ALL=C sort)
-if [ ${#modules[@]} -eq 0 ]; then
-  echo "package.sh: no module dist/velquin.mex*; run scripts/build.sh" >&2
-  exit 1
-fi
+mapfile -t modules < <(find dist -maxdepth 1 -type f \( -name 'velquin.mex*' -o \
+                       -name 'velquinexp.mex*' \) | LC_ALL=C sort)
+for function in "${functions[@]}"; do
+  if ! printf '%s\n' "${modules[@]}" | grep -q "^dist/$function\.mex"; then
+    echo "package.sh: no module dist/$function.mex*; run scripts/build.sh" >&2
+    exit 1
+  fi
+done
 
 name="velquin-$version"
 stage=build/package
@@ -39,7 +45,8 @@ rm -f dist/velquin-*.zip dist/velquin-*.tar.gz
 release="$stage/zip/$name"
 mkdir -p "$release"
 cp "${modules[@]}" "$release/"
-cp toolbox/velquin.m packaging/release/README.md CHANGELOG.md LICENSE "$release/"
+cp toolbox/velquin.m toolbox/velquinexp.m packaging/release/README.md CHANGELOG.md LICENSE \
+   "$release/"
 sed -e "s/@VERSION@/$version/" -e "s/@DATE@/$contents_date/" \
   packaging/release/Contents.m.in > "$release/Contents.m"
 (cd "$release" && LC_ALL=C sha256sum -- $(LC_ALL=C ls) > SHA256SUMS)
@@ -55,13 +62,13 @@ cp LICENSE "$package/COPYING"
 cp CHANGELOG.md "$package/NEWS"
 cp packaging/octave/INDEX "$package/"
 cp packaging/octave/Makefile packaging/octave/FILES toolbox/build_velquin.m \
-   toolbox/velquin.m "$package/src/"
-cp gateway/velquin.cpp "$package/src/gateway/"
+   toolbox/velquin.m toolbox/velquinexp.m "$package/src/"
+cp gateway/*.cpp gateway/*.h "$package/src/gateway/"
 cp -R kernel/include kernel/src "$package/src/kernel/"
 
 find "$stage" -type d -exec chmod 755 {} +
 find "$stage" -type f -exec chmod 644 {} +
-find "$stage" -type f -name 'velquin.mex*' -exec chmod 755 {} +
+find "$stage" -type f \( -name 'velquin.mex*' -o -name 'velquinexp.mex*' \) -exec chmod 755 {} +
 find "$stage" -exec touch -h -d "@$epoch" {} +
 
 zip_file="$PWD/dist/$name.zip"

@@ -1,31 +1,36 @@
-function [module, args] = build_velquin(outdir, varargin)
-%BUILD_VELQUIN Compile the velquin MEX module from source with mex.
-%   BUILD_VELQUIN compiles velquin from its C++ sources with the running
-%   session's own compiler driver -- the mex command in MATLAB, mkoctfile
-%   --mex in GNU Octave -- and writes the module (velquin.<mexext> in
-%   MATLAB, velquin.mex in Octave) into the folder of this file, beside the
-%   help file velquin.m. With that folder on the path, velquin runs at once,
-%   in the same session.
+function [modules, args, kernel_args] = build_velquin(outdir, varargin)
+%BUILD_VELQUIN Compile the velquin and velquinexp MEX modules from source.
+%   BUILD_VELQUIN compiles velquin and velquinexp from their C++ sources
+%   with the running session's own compiler driver -- the mex command in
+%   MATLAB, mkoctfile --mex in GNU Octave -- and writes the modules
+%   (velquin.<mexext> and velquinexp.<mexext> in MATLAB, velquin.mex and
+%   velquinexp.mex in Octave) into the folder of this file, beside the help
+%   files velquin.m and velquinexp.m. With that folder on the path, both run
+%   at once, in the same session.
 %
-%   BUILD_VELQUIN(OUTDIR) writes the module into OUTDIR instead, with a copy
-%   of the help file beside it; add OUTDIR to the path to use it.
+%   BUILD_VELQUIN(OUTDIR) writes the modules into OUTDIR instead, with a
+%   copy of each help file beside them; add OUTDIR to the path to use them.
 %   BUILD_VELQUIN(OUTDIR, OPT1, OPT2, ...) passes further options to mex
 %   or mkoctfile, for example '-v' to show every compiler command.
-%   [MODULE, ARGS] = BUILD_VELQUIN(...) returns the module's path and the
-%   arguments handed to mex or mkoctfile.
+%   [MODULES, ARGS, KERNEL_ARGS] = BUILD_VELQUIN(...) returns the modules'
+%   paths, for each the arguments handed to mex or mkoctfile to build it,
+%   and those that compiled the kernel's sources (with the sources), as
+%   cell arrays.
 %
-%   The sources are gateway/velquin.cpp and every kernel/src/*.cpp, found
-%   beside this file or one folder up; the gateway compiles against the
-%   host's own mex.h.
+%   The sources are every kernel/src/*.cpp, compiled once into a temporary
+%   folder and linked into both modules, and gateway/velquin.cpp and
+%   gateway/velquinexp.cpp (one each, over
+%   gateway/matrix_function_gateway.h), found beside this file or one
+%   folder up; the gateways compile against the host's own mex.h.
 %
 %   MATLAB: pick a C++ compiler first with "mex -setup C++": MSVC or
 %   MinGW-w64 on Windows, Xcode's clang on macOS, gcc on Linux. Every
 %   compiler is told to keep the kernel's order of operations -- no fused
-%   multiply-add contraction, no fast-math -- so the module gives the same
+%   multiply-add contraction, no fast-math -- so the modules give the same
 %   numbers as the released ones. Intel's compilers, which default to fast
 %   floating point, are refused.
 %
-%   See also velquin, mex, mkoctfile.
+%   See also velquin, velquinexp, mex, mkoctfile.
 
 % Copyright (c) The velquin developers. MIT License.
 
@@ -36,43 +41,75 @@ end
 root = velquin_source_root(here);
 
 kernel_sources = dir(fullfile(root, 'kernel', 'src', '*.cpp'));
-kernel_names = sort({kernel_sources.name});
-sources = [{fullfile(root, 'gateway', 'velquin.cpp')}, ...
-           fullfile(root, 'kernel', 'src', kernel_names)];
+kernel = fullfile(root, 'kernel', 'src', sort({kernel_sources.name}));
 includes = {['-I' fullfile(root, 'kernel', 'include')], ...
             ['-I' fullfile(root, 'kernel', 'src')]};
 
 if ~exist(outdir, 'dir')
   mkdir(outdir);
 end
-% A velquin already loaded would go on running instead of the new module,
-% and on Windows its file could not be overwritten.
-clear('velquin');
-
-if exist('OCTAVE_VERSION', 'builtin')
+% The kernel's objects, in a folder of their own that goes when this ends.
+objects_dir = tempname();
+mkdir(objects_dir);
+cleanup = onCleanup(@() velquin_remove_folder(objects_dir));
+octave = exist('OCTAVE_VERSION', 'builtin');
+if octave
   % Octave's mkoctfile drives a GCC or Clang.
-  module = fullfile(outdir, 'velquin.mex');
   flags = {'-std=c++17', '-ffp-contract=off', '-fno-fast-math', '-fno-math-errno'};
-  args = [{'--mex'}, flags, includes, varargin, {'-o', module}, sources];
-  mkoctfile(args{:});
+  compile = [flags, includes, varargin, {'-c'}];
+  [~, stems] = cellfun(@fileparts, kernel, 'UniformOutput', false);
+  objects = fullfile(objects_dir, strcat(stems, '.o'));
+  for j = 1:numel(kernel)
+    mkoctfile(compile{:}, '-o', objects{j}, kernel{j});
+  end
 else
-  module = fullfile(outdir, ['velquin.' mexext]);
-  args = [{velquin_matlab_api(), velquin_matlab_flags()}, includes, varargin, ...
-          {'-outdir', outdir, '-output', 'velquin'}, sources];
-  mex(args{:});
+  flags = {velquin_matlab_api(), velquin_matlab_flags()};
+  compile = [flags, includes, varargin, {'-c', '-outdir', objects_dir}];
+  mex(compile{:}, kernel{:});
+  found = dir(fullfile(objects_dir, '*.o*'));  % .o, or .obj on Windows
+  objects = fullfile(objects_dir, {found.name});
+end
+kernel_args = [compile, kernel];
+
+functions = {'velquin', 'velquinexp'};
+modules = cell(1, numel(functions));
+args = cell(1, numel(functions));
+for k = 1:numel(functions)
+  name = functions{k};
+  gateway = fullfile(root, 'gateway', [name '.cpp']);
+  % A module already loaded would go on running instead of the new one,
+  % and on Windows its file could not be overwritten.
+  clear(name);
+  if octave
+    modules{k} = fullfile(outdir, [name '.mex']);
+    args{k} = [{'--mex'}, flags, includes, varargin, {'-o', modules{k}, gateway}, ...
+               objects];
+    mkoctfile(args{k}{:});
+  else
+    modules{k} = fullfile(outdir, [name '.' mexext]);
+    args{k} = [flags, includes, varargin, {'-outdir', outdir, '-output', name, gateway}, ...
+               objects];
+    mex(args{k}{:});
+  end
+  % help NAME reads the help file beside the module.
+  if ~velquin_same_folder(outdir, here)
+    copyfile(fullfile(here, [name '.m']), outdir);
+  end
 end
 
-% help velquin reads the help file beside the module.
-help_file = fullfile(here, 'velquin.m');
-if ~velquin_same_folder(outdir, here)
-  copyfile(help_file, outdir);
-end
-% The session looks for files anew, so the module shadows the help file
-% that it may have found before it was built.
+% The session looks for files anew, so the modules shadow the help files
+% that it may have found before they were built.
 rehash();
 if nargout == 0
-  clear('module');  % a plain build_velquin prints nothing
+  clear('modules');  % a plain build_velquin prints nothing
 end
+end
+
+function velquin_remove_folder(folder)
+% The folder and the files in it, without asking (Octave asks before a
+% recursive rmdir).
+delete(fullfile(folder, '*'));
+rmdir(folder);
 end
 
 function same = velquin_same_folder(a, b)
@@ -89,13 +126,14 @@ function root = velquin_source_root(here)
 % the sources.
 candidates = {here, fileparts(here)};
 for k = 1:numel(candidates)
-  if exist(fullfile(candidates{k}, 'gateway', 'velquin.cpp'), 'file')
+  gateway = fullfile(candidates{k}, 'gateway', 'matrix_function_gateway.h');
+  if exist(gateway, 'file')
     root = candidates{k};
     return;
   end
 end
 error('build_velquin:noSources', ...
-      'Cannot find gateway/velquin.cpp beside %s or one folder up.', here);
+      'Cannot find the gateway sources beside %s or one folder up.', here);
 end
 
 function api = velquin_matlab_api()

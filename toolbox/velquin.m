@@ -62,7 +62,7 @@
 %               0    1.3863
 %   which is logm of each block.
 %
-%   See also logm, expm, sqrtm.
+%   See also logm, velquinexp, expm, sqrtm.
 %
 %   Method: for a block [a b; b d], with m = (a + d)/2, t = a - d and
 %   f = s*sqrt(4*b^2 + t^2)/2, where s = -1 if t < 0 and +1 otherwise, the

@@ -1,43 +1,70 @@
-function check_help(module_dir, repo_root)
-% The module in module_dir is what `velquin` runs, and velquin.m beside it
-% is what `help velquin` shows, laid out as a built-in's help within 80
-% columns: every message the gateway can raise, in the gateway's order of
-% checks, the same list as the README's, an example whose printed output is
-% what the module gives, and Octave tests that `test velquin` runs.
-module = canonicalize_file_name(fullfile(module_dir, 'velquin.mex'));
-assert(exist('velquin') == 3, 'velquin is not a MEX function here');
-assert(canonicalize_file_name(which('velquin')), module);
+function check_help(module_dir, repo_root, name)
+% The module NAME (velquin or velquinexp) in module_dir is what `NAME`
+% runs, and NAME.m beside it is what `help NAME` shows, laid out as a
+% built-in's help within 80 columns: every message the gateway can raise,
+% in the gateway's order of checks, the same list as the README's, an
+% example whose printed output is what the module gives, and Octave tests
+% that `test NAME` runs.
+upper_name = upper(name);
+% What each help names: its call, the function of the blocks, its
+% variables and the built-in it stands beside.
+switch name
+  case 'velquin'
+    call = 'Y = VELQUIN(X)'; kind = 'matrix logarithm'; in = 'X'; out = 'Y'; builtin = 'logm';
+  case 'velquinexp'
+    call = 'Z = VELQUINEXP(Y)'; kind = 'matrix exponential'; in = 'Y'; out = 'Z'; builtin = 'expm';
+  otherwise
+    error('no help layout for %s', name);
+end
+module = canonicalize_file_name(fullfile(module_dir, [name '.mex']));
+assert(exist(name) == 3, '%s is not a MEX function here', name);
+assert(canonicalize_file_name(which(name)), module);
 
 % Documentation only: not a line of it may run instead of the module.
-help_file = fullfile(module_dir, 'velquin.m');
+help_file = fullfile(module_dir, [name '.m']);
 code = regexp(fileread(help_file), '^[ \t]*[^%\s][^\n]*', 'match', 'lineanchors');
-assert(isempty(code), 'velquin.m holds code: %s', strjoin(code, ' | '));
+assert(isempty(code), '%s.m holds code: %s', name, strjoin(code, ' | '));
 
 lines = strsplit(fileread(help_file), "\n");
 wide = find(cellfun(@numel, lines) > 80, 1);
-assert(isempty(wide), 'velquin.m line %d is wider than 80 columns', wide);
+assert(isempty(wide), '%s.m line %d is wider than 80 columns', name, wide);
 
-[text, format] = get_help_text('velquin');
+[text, format] = get_help_text(name);
 assert(format, 'plain text');
-assert(strncmp(text, 'VELQUIN ', 8), 'H1 line: %s', strtok(text, "\n"));
+assert(strncmp(text, [upper_name ' '], numel(upper_name) + 1), 'H1 line: %s', strtok(text, "\n"));
 assert(isempty(strfind(text, '%!')), 'help shows the Octave tests');
-for phrase = {'Y = VELQUIN(X)', 'matrix logarithm', 'positive definiteness', ...
-              'MATLAB:mexcpp:nargin', 'MATLAB:mexcpp:nargout', 'double(X)', ...
-              'permute(X, [2 1 3:ndims(X)])', 'find(abs(X(1,2,:) - X(2,1,:))'}
+for phrase = {call, kind, 'MATLAB:mexcpp:nargin', 'MATLAB:mexcpp:nargout', ...
+              ['double(' in ')'], sprintf('permute(%s, [2 1 3:ndims(%s)])', in, in), ...
+              sprintf('find(abs(%s(1,2,:) - %s(2,1,:))', in, in)}
   assert(any(strfind(lower(text), lower(phrase{1}))), 'help lacks "%s"', phrase{1});
 end
 % A built-in's order: usage and rules first, the formula after See also.
-sections = {'Y = VELQUIN(X)', 'Input rules:', 'Output:', 'Errors', 'Example:', ...
-            'See also logm', 'Method:'};
+sections = {call, 'Input rules:', 'Output:', 'Errors', 'Example:', ...
+            ['See also ' builtin], 'Method:'};
 where = cellfun(@(s) min([strfind(text, s), Inf]), sections);
 assert(all(isfinite(where)) && issorted(where), 'help sections out of order: %s', ...
        strjoin(sections(~isfinite(where)), ', '));
 
-% The gateway raises its messages in the order it checks, top to bottom.
-messages = regexp(fileread(fullfile(repo_root, 'gateway', 'velquin.cpp')), ...
-                  '"(VELQUIN [^"]*)"', 'tokens');
-messages = cellfun(@(t) t{1}, messages, 'UniformOutput', false);
-assert(numel(messages), 7);
+% The gateway raises its messages in the order it checks, top to bottom:
+% the fields of its messages in the order the checks use them, each the
+% text the macro gives that field, after the function's name.
+gateway = fileread(fullfile(repo_root, 'gateway', 'matrix_function_gateway.h'));
+fields = regexp(regexp(gateway, 'struct GatewayMessages \{[^}]*\}', 'match', 'once'), ...
+                'const char\* (\w+);', 'tokens');
+fields = cellfun(@(t) t{1}, fields, 'UniformOutput', false);
+texts = regexp(gateway, 'NAME "([^"]*)"', 'tokens');
+texts = cellfun(@(t) [upper_name t{1}], texts, 'UniformOutput', false);
+used = regexp(regexp(gateway, 'inline void matrixFunctionGateway.*', 'match', 'once'), ...
+              'messages\.(\w+)', 'tokens');
+used = cellfun(@(t) t{1}, used, 'UniformOutput', false);
+assert(numel(fields), 7);
+assert(numel(texts), 7);
+assert(numel(used), 7);
+messages = cellfun(@(f) texts{strcmp(fields, f)}, used, 'UniformOutput', false);
+% The entry file passes this function's name to the macro.
+entry = fileread(fullfile(repo_root, 'gateway', [name '.cpp']));
+assert(any(strfind(entry, ['VELQUIN_GATEWAY_MESSAGES("' upper_name '")'])), ...
+       'gateway/%s.cpp does not give its messages its name', name);
 readme = fileread(fullfile(repo_root, 'README.md'));
 for doc = {{'help', text}, {'README.md', readme}}
   where = cellfun(@(m) min([strfind(doc{1}{2}, m), Inf]), messages);
@@ -48,14 +75,14 @@ end
 
 % Each error an Octave call can reach says what the list says, at its place.
 X = eye(2);
-reachable = {'Y = velquin();', 1; 'velquin(X);', 2; 'Y = velquin(ones(3));', 4; ...
-             'Y = velquin(single(X));', 5; 'Y = velquin([1 1; 0 1]);', 7};
+reachable = {'R = FN();', 1; 'FN(X);', 2; 'R = FN(ones(3));', 4; ...
+             'R = FN(single(X));', 5; 'R = FN([1 1; 0 1]);', 7};
 for k = 1:rows(reachable)
   try
-    eval(reachable{k, 1});
+    eval(strrep(reachable{k, 1}, 'FN', name));
     error('no error from %s', reachable{k, 1});
   catch err
-    assert(err.message, ['velquin: ' messages{reachable{k, 2}}]);
+    assert(err.message, [name ': ' messages{reachable{k, 2}}]);
   end
 end
 
@@ -72,14 +99,15 @@ for line = lines(shown + 1:end)
   end
   numbers = [numbers; sscanf(line{1}, '%f')];
 end
-expected = reshape(permute(Y, [2 1 3]), [], 1);  % displayed row by row
+result = eval(out);
+expected = reshape(permute(result, [2 1 3]), [], 1);  % displayed row by row
 assert(size(numbers), size(expected));
 assert(numbers, expected, 5e-5);
 
-% `test velquin` runs the Octave tests of this help file, against this
+% `test NAME` runs the Octave tests of this help file, against this
 % module, and all of them pass.
-assert(canonicalize_file_name(file_in_loadpath('velquin.m')), ...
+assert(canonicalize_file_name(file_in_loadpath([name '.m'])), ...
        canonicalize_file_name(help_file));
-[passed, total] = test('velquin', 'quiet', stdout);
-assert(total > 0 && passed == total, 'test velquin: %d of %d passed', passed, total);
+[passed, total] = test(name, 'quiet', stdout);
+assert(total > 0 && passed == total, 'test %s: %d of %d passed', name, passed, total);
 end

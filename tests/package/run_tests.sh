@@ -16,8 +16,13 @@ mkdir -p "$work/home"
 octave_eval() {
   HOME="$work/home" bash "$root/scripts/octave.sh" --eval "$1"
 }
-octave_tests() {
-  HOME="$work/home" bash "$root/scripts/octave.sh" "$root/tests/octave/run_tests.m" "$1"
+functions=(velquin velquinexp)
+octave_tests() {  # octave_tests MODULE_DIR: the Octave tests of each function
+  local function
+  for function in "${functions[@]}"; do
+    HOME="$work/home" bash "$root/scripts/octave.sh" "$root/tests/octave/run_tests.m" "$1" \
+      "$function" || return 1
+  done
 }
 result_bits() {  # result_bits MODULE_DIR OUT
   octave_eval "addpath('$here'); addpath('$1'); write_result_bits('$2');"
@@ -50,16 +55,23 @@ test_archive_names_carry_the_version() {
 test_release_holds_every_module_and_checksums() {
   [ "$(ls "$work/release")" = "velquin-$version" ] || return 1
   local expected actual
-  expected=$( (cd dist && find . -maxdepth 1 -type f -name 'velquin.mex*' -printf '%f\n'
-               printf '%s\n' CHANGELOG.md Contents.m LICENSE README.md SHA256SUMS velquin.m) |
+  expected=$( (cd dist && find . -maxdepth 1 -type f \( -name 'velquin.mex*' -o \
+                 -name 'velquinexp.mex*' \) -printf '%f\n'
+               printf '%s\n' CHANGELOG.md Contents.m LICENSE README.md SHA256SUMS velquin.m \
+                 velquinexp.m) |
              LC_ALL=C sort)
   actual=$(cd "$release" && ls | LC_ALL=C sort)
   [ "$expected" = "$actual" ] || { echo "release holds: $actual"; return 1; }
-  for module in $(find dist -maxdepth 1 -type f -name 'velquin.mex*'); do
-    cmp "$module" "$release/$(basename "$module")" || return 1
+  local function
+  for function in "${functions[@]}"; do
+    [ -n "$(find dist -maxdepth 1 -type f -name "$function.mex*")" ] ||
+      { echo "no $function module in dist/"; return 1; }
+    for module in $(find dist -maxdepth 1 -type f -name "$function.mex*"); do
+      cmp "$module" "$release/$(basename "$module")" || return 1
+    done
+    cmp "toolbox/$function.m" "$release/$function.m" || return 1
   done
-  cmp toolbox/velquin.m "$release/velquin.m" &&
-    cmp packaging/release/README.md "$release/README.md" &&
+  cmp packaging/release/README.md "$release/README.md" &&
     cmp CHANGELOG.md "$release/CHANGELOG.md" && cmp LICENSE "$release/LICENSE" || return 1
   [ "$(wc -l < "$release/SHA256SUMS")" -eq "$(($(ls "$release" | wc -l) - 1))" ] &&
     (cd "$release" && sha256sum --quiet -c SHA256SUMS)
@@ -102,7 +114,8 @@ test_release_folder_stands_alone() {
 }
 
 test_release_folder_runs_module_and_shows_help() {
-  octave_eval "addpath('$here'); addpath('$release'); check_help('$release', '$root');"
+  octave_eval "addpath('$here'); addpath('$release');
+    check_help('$release', '$root', 'velquin'); check_help('$release', '$root', 'velquinexp');"
 }
 
 test_archives_are_reproducible() {
@@ -152,29 +165,35 @@ test_readme_source_build_runs_as_written() {
   git ls-files -z toolbox gateway kernel | xargs -0 cp --parents -t "$clone" || return 1
   output=$(cd "$clone" && octave_eval "$code
     assert(Y, log(2) * eye(2), eps);
+    assert(Z, 2 * eye(2), 4 * eps);
     assert(exist('velquin'), 3);
-    assert(strncmp(get_help_text('velquin'), 'VELQUIN ', 8));" 2>&1) ||
+    assert(exist('velquinexp'), 3);
+    assert(strncmp(get_help_text('velquin'), 'VELQUIN ', 8));
+    assert(strncmp(get_help_text('velquinexp'), 'VELQUINEXP ', 11));" 2>&1) ||
     { printf '%s\n' "$output"; return 1; }
   ! grep -i 'warning' <<<"$output"
 }
 
 # build_velquin from the Octave package's src/, as a user without a clone
-# runs it: the module and its help, usable at once.
+# runs it: the modules and their help, usable at once.
 test_source_build_in_package_src() {
   local unpacked="$work/unpacked"
   mkdir -p "$unpacked" && tar -xzf "$tarball" -C "$unpacked" || return 1
   (cd "$unpacked/velquin-$version/src" && octave_eval "
     addpath(pwd); build_velquin;
     assert(canonicalize_file_name(which('velquin')), fullfile(pwd, 'velquin.mex'));
+    assert(canonicalize_file_name(which('velquinexp')), fullfile(pwd, 'velquinexp.mex'));
     assert(strncmp(get_help_text('velquin'), 'VELQUIN ', 8));
-    Y = velquin(2 * eye(2));")
+    assert(strncmp(get_help_text('velquinexp'), 'VELQUINEXP ', 11));
+    Z = velquinexp(velquin(2 * eye(2)));")
 }
 
 test_octave_package_installs_loads_and_documents() {
   local prefix="$work/pkg"
   local module_dir
   module_dir=$(octave_eval "addpath('$here'); d = install_package('$root/$tarball', '$prefix', '$version'); \
-                            check_help(d, '$root'); check_package_conventions(d); \
+                            check_help(d, '$root', 'velquin'); check_help(d, '$root', 'velquinexp'); \
+                            check_package_conventions(d); \
                             write_result_bits('$work/package.bits'); printf('%s', d);" |
                tail -n 1) || return 1
   [ -d "$module_dir" ] || { echo "no module folder: $module_dir"; return 1; }
@@ -193,6 +212,25 @@ test_readme_file_slices_run_as_written() {
     X = write_stack_file('tensors.bin');
     $code
     check_file_result('logs.bin', X);")
+}
+
+# The README's log-Euclidean mean, as written: each mean is what expm of
+# the mean of logm of its blocks gives.
+test_readme_log_euclidean_mean_runs_as_written() {
+  local code
+  code=$(markdown_block README.md log-euclidean-mean)
+  [ -n "$code" ] || { echo "README.md has no log-euclidean-mean block"; return 1; }
+  octave_eval "addpath('$root/dist'); randn('seed', 1);
+    $code
+    assert(size(M), [2 2 1 1000]);
+    for k = 1:50
+      L = zeros(2);
+      for j = 1:8
+        L = L + logm(X(:, :, j, k)) / 8;
+      end
+      E = expm(L);
+      assert(norm(M(:, :, 1, k) - E, 1) <= 1e-12 * norm(E, 1), 'mean %d differs', k);
+    end"
 }
 
 # Shared by the tests: the release unpacked as a user unpacks it, and the
@@ -237,6 +275,7 @@ for test in test_archive_names_carry_the_version \
             test_source_build_in_package_src \
             test_octave_package_installs_loads_and_documents \
             test_readme_file_slices_run_as_written \
+            test_readme_log_euclidean_mean_runs_as_written \
             test_package_sources_build_the_neon_path_for_arm64; do
   if log=$("$test" 2>&1); then
     passed=$((passed + 1))
