@@ -4,7 +4,10 @@
 // definite blocks, and at small T; and of each path at T = 1e5 on stacks
 // made only of blocks the closed form does not serve: moderate ones
 // (eigenvalue ratios 2^11 to 2^39) and careful ones (scaled past 10^140
-// either way, or ratios past 10^13). Single thread;
+// either way, or ratios past 10^13). The exponential the same way, on
+// random symmetric blocks with eigenvalues in [-4, 4] (the logarithms of
+// the positive definite ones), and on careful ones (an eigenvalue past
+// 709.8 or below -708.4) at T = 1e5. Single thread;
 // input and output buffers are allocated and written once before timing,
 // so every run sees warm buffers. Each benchmark reports items = blocks,
 // so ns per block is its time per item.
@@ -18,6 +21,7 @@
 
 #include "scalar_reference.h"
 #include "velquin/kernel_paths.h"
+#include "velquin/symmetric_matrix_exp.h"
 #include "velquin/symmetric_matrix_log.h"
 
 namespace {
@@ -26,7 +30,7 @@ struct Stacks {
   std::vector<double> input, output;
 };
 
-enum class Blocks { ordinary, moderate, careful };
+enum class Blocks { ordinary, moderate, careful, logarithms, carefulExp };
 
 // Positive definite blocks with eigenvalues over a few decades and random
 // rotations, as a field of tensors would hold; or blocks of one of the
@@ -38,6 +42,12 @@ Stacks makeStacks(int64_t blockCount, Blocks kind) {
   for (int64_t k = 0; k < blockCount; ++k) {
     double l1 = std::exp(logEigen(random)), l2 = std::exp(logEigen(random));
     double t = angle(random);
+    if (kind == Blocks::logarithms || kind == Blocks::carefulExp) {
+      // Eigenvalues themselves, not their exponentials.
+      l1 = std::log(l1);
+      l2 = std::log(l2);
+      if (kind == Blocks::carefulExp) l1 = k % 2 == 0 ? 709.8 + 90 * unit(random) : -708.4 - l1 * l1;
+    }
     if (kind == Blocks::moderate) l2 = l1 * std::exp2(-11 - 28 * unit(random));
     if (kind == Blocks::careful && k % 2 == 0) {
       const double scale = std::pow(10.0, 140 + 160 * unit(random));
@@ -74,22 +84,30 @@ void kernelPath(benchmark::State& state, const velquin::KernelPath* path, Blocks
     state.SkipWithError("path not supported by this CPU and OS");
     return;
   }
-  timeStack(state, [path](const double* in, double* out, int64_t n) {
-    return path->stack(velquin::MatrixFunction::Log, in, out, static_cast<uint64_t>(n));
+  const velquin::MatrixFunction function = kind == Blocks::logarithms || kind == Blocks::carefulExp
+                                               ? velquin::MatrixFunction::Exp
+                                               : velquin::MatrixFunction::Log;
+  timeStack(state, [path, function](const double* in, double* out, int64_t n) {
+    return path->stack(function, in, out, static_cast<uint64_t>(n));
   }, kind);
 }
 
-// What a caller gets: the path chosen on every call.
+using Stack = bool (*)(const double* input, double* output, uint64_t blockCount);
+
+// What a caller gets: the path chosen on every call; and the scalar
+// reference.
+void entryPoint(benchmark::State& state, Stack stack, Blocks kind) {
+  timeStack(state, [stack](const double* in, double* out, int64_t n) {
+    return stack(in, out, static_cast<uint64_t>(n));
+  }, kind);
+}
+
 void dispatch(benchmark::State& state) {
-  timeStack(state, [](const double* in, double* out, int64_t n) {
-    return velquin::symmetricMatrixLogStack(in, out, static_cast<uint64_t>(n));
-  });
+  entryPoint(state, velquin::symmetricMatrixLogStack, Blocks::ordinary);
 }
 
 void scalarReference(benchmark::State& state) {
-  timeStack(state, [](const double* in, double* out, int64_t n) {
-    return scalarReferenceStack(in, out, static_cast<uint64_t>(n));
-  });
+  entryPoint(state, scalarReferenceStack, Blocks::ordinary);
 }
 
 void copy(benchmark::State& state) {
@@ -112,7 +130,9 @@ void smallSizes(benchmark::internal::Benchmark* b) {
 
 // Names: memcpy/T, scalar_reference/T, path/<name>/T, dispatch/T, the
 // same under small/ for the small stacks, and moderate/<name>/T and
-// careful/<name>/T; bench/report.py reads them.
+// careful/<name>/T; for the exponential exp/scalar_reference/T,
+// exp/path/<name>/T, exp/dispatch/T and exp/careful/<name>/T;
+// bench/report.py reads them.
 int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("memcpy", copy)->Apply(largeSizes);
   benchmark::RegisterBenchmark("scalar_reference", scalarReference)->Apply(largeSizes);
@@ -132,6 +152,21 @@ int main(int argc, char** argv) {
   }
   benchmark::RegisterBenchmark("dispatch", dispatch)->Apply(largeSizes);
   benchmark::RegisterBenchmark("small/dispatch", dispatch)->Apply(smallSizes);
+  benchmark::RegisterBenchmark("exp/scalar_reference", entryPoint, scalarReferenceExpStack,
+                               Blocks::logarithms)
+      ->Apply(largeSizes);
+  for (const velquin::KernelPath* path : velquin::allKernelPaths()) {
+    benchmark::RegisterBenchmark((std::string("exp/path/") + path->name).c_str(), kernelPath,
+                                 path, Blocks::logarithms)
+        ->Apply(largeSizes);
+    benchmark::RegisterBenchmark((std::string("exp/careful/") + path->name).c_str(), kernelPath,
+                                 path, Blocks::carefulExp)
+        ->Arg(100000)
+        ->Unit(benchmark::kMicrosecond);
+  }
+  benchmark::RegisterBenchmark("exp/dispatch", entryPoint, velquin::symmetricMatrixExpStack,
+                               Blocks::logarithms)
+      ->Apply(largeSizes);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

@@ -1,13 +1,13 @@
 #!/usr/bin/env python3
 """Turns one benchmark run into the ratio table and the chart.
 
-Usage: report.py KERNEL_JSON OCTAVE_TXT CALL_TXT TABLE_MD CHART_PNG
+Usage: report.py KERNEL_JSON OCTAVE_TXT OCTAVE_EXP_TXT CALL_TXT TABLE_MD CHART_PNG
 
 KERNEL_JSON is Google Benchmark's JSON output of velquin_bench (with
-repetitions: the best of each case is used), OCTAVE_TXT the lines
-"name seconds" that velquin_bench.m writes, CALL_TXT the lines "blocks
-velquin floor" (seconds per call) that call_bench.m writes. Draws the chart
-with gnuplot.
+repetitions: the best of each case is used), OCTAVE_TXT and OCTAVE_EXP_TXT
+the lines "name seconds" that velquin_bench.m writes for velquin and for
+velquinexp, CALL_TXT the lines "blocks velquin floor" (seconds per call)
+that call_bench.m writes. Draws the chart with gnuplot.
 """
 import json
 import os
@@ -42,13 +42,48 @@ def kernel_times(path, small):
     return times
 
 
-def cases(times):
+def cases(times, prefix=""):
     """(benchmark name, label) in the order of the table: the references,
-    the kernel's paths as the run listed them, the dispatching entry."""
+    the kernel's paths as the run listed them, the dispatching entry; of
+    the logarithm, or with prefix "exp/" of the exponential (whose memcpy
+    is the logarithm's: the same bytes)."""
     names = list(dict.fromkeys(name for name, _ in times))
-    paths = [n for n in names if n.startswith("path/")]
-    order = ["memcpy", "scalar_reference"] + paths + ["dispatch"]
-    return [(n, LABELS.get(n, n.split("/", 1)[-1])) for n in order if n in names]
+    paths = [n for n in names if n.startswith(prefix + "path/")]
+    order = ["memcpy", prefix + "scalar_reference"] + paths + [prefix + "dispatch"]
+    return [(n, LABELS.get(n.removeprefix(prefix), n.split("/")[-1])) for n in order if n in names]
+
+
+def path_table(times, prefix):
+    """The kernel table's rows of the logarithm, or of the exponential."""
+    lines = ["| | " + " | ".join(f"T = {size:.0e}".replace("e+0", "e") for size in SIZES) + " |",
+             "|---|" + "---|" * len(SIZES)]
+    for name, label in cases(times, prefix):
+        cells = []
+        for size in SIZES:
+            t = times.get((name, size))
+            if t is None:
+                cells.append("n/a")
+                continue
+            ref, copy = times[(prefix + "scalar_reference", size)], times[("memcpy", size)]
+            cells.append(f"{t:.1f} ({ref / t:.1f}x / {t / copy:.1f}x)")
+        lines.append(f"| {label} | " + " | ".join(cells) + " |")
+    return lines
+
+
+def octave_table(octave, function, reference):
+    """GNU Octave's table of one function."""
+    blocks = 2e6
+    lines = ["| | ms | ns per block | over `Y = X*1` |", "|---|---|---|---|"]
+    argument = "X" if function == "velquin" else "Y"
+    result = "Y" if function == "velquin" else "Z"
+    octave_cases = [(function, f"`{result} = {function}({argument})`"), ("copy", "`Y = X*1`"),
+                    ("formula", "same formula, whole-array expressions"),
+                    (reference, f"`{reference}` per block (2000 timed, scaled)")]
+    for key, label in octave_cases:
+        seconds = octave[key]
+        lines.append(f"| {label} | {seconds * 1e3:.1f} | {seconds * 1e9 / blocks:.1f} | "
+                     f"{seconds / octave['copy']:.2f}x |")
+    return lines
 
 
 def octave_times(path):
@@ -61,25 +96,14 @@ def verdict(ok):
 
 
 def main():
-    kernel_json, octave_txt, call_txt, table_md, chart_png = sys.argv[1:6]
+    kernel_json, octave_txt, octave_exp_txt, call_txt, table_md, chart_png = sys.argv[1:7]
     times = kernel_times(kernel_json, small=False)
     small = kernel_times(kernel_json, small=True)
     octave = octave_times(octave_txt)
+    octave_exp = octave_times(octave_exp_txt)
     lines = ["ns per block, best of 10 interleaved repetitions, single thread, warm buffers;",
              "in parentheses: speed-up over the scalar C-library reference / time over memcpy.",
-             "",
-             "| | " + " | ".join(f"T = {size:.0e}".replace("e+0", "e") for size in SIZES) + " |",
-             "|---|" + "---|" * len(SIZES)]
-    for name, label in cases(times):
-        cells = []
-        for size in SIZES:
-            t = times.get((name, size))
-            if t is None:
-                cells.append("n/a")
-                continue
-            ref, copy = times[("scalar_reference", size)], times[("memcpy", size)]
-            cells.append(f"{t:.1f} ({ref / t:.1f}x / {t / copy:.1f}x)")
-        lines.append(f"| {label} | " + " | ".join(cells) + " |")
+             ""] + path_table(times, "")
 
     paths = [name.split("/", 1)[1] for name, _ in cases(times) if name.startswith("path/")]
     lines += ["",
@@ -96,19 +120,28 @@ def main():
             cells.append(f"{t:.1f} ({t / ordinary:.2f}x)" if t and ordinary else "n/a")
         lines.append(f"| {path} | " + " | ".join(cells) + " |")
 
-    blocks = 2e6
     lines += ["",
               "GNU Octave, 2e6 blocks (best of several runs):",
+              ""] + octave_table(octave, "velquin", "logm")
+
+    lines += ["",
+              "The exponential, velquinexp: ns per block on symmetric blocks with eigenvalues in",
+              "[-4, 4], best of 10 interleaved repetitions; in parentheses: speed-up over the scalar",
+              "C-library reference (its exp) / time over memcpy.",
+              ""] + path_table(times, "exp/")
+    lines += ["",
+              "The exponential's careful blocks (an eigenvalue past 709.8 or below -708.4), T = 1e5:",
+              "ns per block and, in parentheses, time over the ordinary stack on the same path.",
               "",
-              "| | ms | ns per block | over `Y = X*1` |",
-              "|---|---|---|---|"]
-    octave_cases = [("velquin", "`Y = velquin(X)`"), ("copy", "`Y = X*1`"),
-                    ("formula", "same formula, whole-array expressions"),
-                    ("logm", "`logm` per block (2000 timed, scaled)")]
-    for key, label in octave_cases:
-        seconds = octave[key]
-        lines.append(f"| {label} | {seconds * 1e3:.1f} | {seconds * 1e9 / blocks:.1f} | "
-                     f"{seconds / octave['copy']:.2f}x |")
+              "| | ordinary | careful |",
+              "|---|---|---|"]
+    for path in paths:
+        ordinary, careful = times.get((f"exp/path/{path}", 100000)), times.get((f"exp/careful/{path}", 100000))
+        if ordinary and careful:
+            lines.append(f"| {path} | {ordinary:.1f} | {careful:.1f} ({careful / ordinary:.2f}x) |")
+    lines += ["",
+              "GNU Octave, velquinexp, 2e6 blocks (best of several runs):",
+              ""] + octave_table(octave_exp, "velquinexp", "expm")
 
     small_sizes = sorted({size for _, size in small})
     lines += ["",

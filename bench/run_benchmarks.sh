@@ -11,7 +11,8 @@ cd "$(dirname "$0")/.."
 results=build/linux/bench/results
 mkdir -p "$results"
 cmake --preset linux >/dev/null
-cmake --build --preset linux --target velquin_bench velquin_octave velquin_host_floor
+cmake --build --preset linux --target velquin_bench velquin_octave velquinexp_octave \
+  velquin_host_floor
 
 # Repetitions in random interleaving, so a slow spell of a shared machine
 # spreads over every case instead of landing on one; the best repetition
@@ -21,9 +22,10 @@ build/linux/bench/velquin_bench \
   --benchmark_min_time=0.1 --benchmark_display_aggregates_only=true \
   --benchmark_out="$results/kernel.json" --benchmark_out_format=json
 
-bash scripts/octave.sh bench/velquin_bench.m dist "$results/octave.txt"
+bash scripts/octave.sh bench/velquin_bench.m dist "$results/octave.txt" velquin
+bash scripts/octave.sh bench/velquin_bench.m dist "$results/octave_exp.txt" velquinexp
 bash scripts/octave.sh bench/call_bench.m dist build/linux/bench "$results/call.txt"
 
-python3 bench/report.py "$results/kernel.json" "$results/octave.txt" "$results/call.txt" \
-  "$results/table.md" bench/performance.png
+python3 bench/report.py "$results/kernel.json" "$results/octave.txt" "$results/octave_exp.txt" \
+  "$results/call.txt" "$results/table.md" bench/performance.png
 cat "$results/table.md"

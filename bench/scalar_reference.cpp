@@ -1,10 +1,14 @@
 // The same formula, order and grouping as the kernel, one block at a time,
-// over the C library's functions.
+// over the C library's functions: with its log for the logarithm, its exp
+// for the exponential.
 #include "scalar_reference.h"
 
 #include <cmath>
 
-bool scalarReferenceStack(const double* input, double* output, uint64_t blockCount) {
+namespace {
+
+template <double (*function)(double)>
+bool closedForm(const double* input, double* output, uint64_t blockCount) {
   for (uint64_t k = 0; k < blockCount; ++k) {
     const double* block = input + 4 * k;
     if (std::fabs(block[2] - block[1]) > 1e-9) return false;
@@ -13,8 +17,8 @@ bool scalarReferenceStack(const double* input, double* output, uint64_t blockCou
     const double delta = a - d;
     const double r = std::sqrt((b * 4.0) * b + delta * delta) * 0.5;
     const double f = (delta >= 0.0 ? 1.0 : -1.0) * r;
-    const double g = std::log(m + f);
-    const double h = std::log(m - f);
+    const double g = function(m + f);
+    const double h = function(m - f);
     double theta = std::atan((2.0 * b) / delta) * 0.5;
     if (theta != theta) theta = 0.0;
     const double c = std::cos(theta), s = std::sin(theta);
@@ -24,4 +28,17 @@ bool scalarReferenceStack(const double* input, double* output, uint64_t blockCou
     out[3] = (c * c) * h + (s * s) * g;
   }
   return true;
+}
+
+double cLog(double x) { return std::log(x); }
+double cExp(double x) { return std::exp(x); }
+
+}  // namespace
+
+bool scalarReferenceStack(const double* input, double* output, uint64_t blockCount) {
+  return closedForm<cLog>(input, output, blockCount);
+}
+
+bool scalarReferenceExpStack(const double* input, double* output, uint64_t blockCount) {
+  return closedForm<cExp>(input, output, blockCount);
 }

@@ -1,18 +1,36 @@
-% Octave benchmark at 2e6 random positive definite blocks, single thread:
-% Y = velquin(X) against Y = X*1, against the same closed form written as
-% whole-array expressions, and against logm per block (timed on a subset
-% and scaled). Each time is the best of several runs after a warm-up.
+% Octave benchmark at 2e6 random blocks, single thread, of one of the two
+% functions: Y = velquin(X) on positive definite blocks, or
+% Z = velquinexp(Y) on their logarithms (symmetric blocks with eigenvalues
+% in [-4, 4]); against a copy of the input (X*1), against the same closed
+% form written as whole-array expressions, and against logm or expm per
+% block (timed on a subset and scaled). Each time is the best of several
+% runs after a warm-up.
 %
-% Usage: octave-cli --no-gui --norc velquin_bench.m MODULE_DIR RESULTS_FILE
-% Writes one line per case to RESULTS_FILE: name, seconds for 2e6 blocks.
+% Usage: octave-cli --no-gui --norc velquin_bench.m MODULE_DIR RESULTS_FILE [FUNCTION]
+%   FUNCTION  velquin (the default) or velquinexp
+% Writes one line per case to RESULTS_FILE: name, seconds for 2e6 blocks
+% (names: the function, copy, formula, and logm or expm).
 args = argv();
 addpath(args{1});
 results_file = args{2};
+name = 'velquin';
+if numel(args) >= 3
+  name = args{3};
+end
+if strcmp(name, 'velquin')
+  f = @log; module = @velquin; reference = @logm; reference_name = 'logm';
+else
+  f = @exp; module = @velquinexp; reference = @expm; reference_name = 'expm';
+end
 
 T = 2e6;
 rand('state', 20261218);
 l1 = exp(8 * rand(1, 1, T) - 4);
 l2 = exp(8 * rand(1, 1, T) - 4);
+if strcmp(name, 'velquinexp')
+  l1 = log(l1);
+  l2 = log(l2);
+end
 t = 6.4 * rand(1, 1, T) - 3.2;
 c = cos(t);
 s = sin(t);
@@ -24,7 +42,8 @@ X(1, 2, :) = b;
 X(2, 2, :) = l1 .* s .^ 2 + l2 .* c .^ 2;
 clear l1 l2 t c s b;
 
-function Y = formula(X)
+% The kernel's closed form with F = log or exp applied to the eigenvalues.
+function Y = formula(X, F)
   a = X(1, 1, :);
   b = X(1, 2, :);
   d = X(2, 2, :);
@@ -33,8 +52,8 @@ function Y = formula(X)
   r = sqrt((b * 4) .* b + delta .* delta) * 0.5;
   sigma = 2 * (delta >= 0) - 1;
   f = sigma .* r;
-  g = log(m + f);
-  h = log(m - f);
+  g = F(m + f);
+  h = F(m - f);
   theta = atan((2 * b) ./ delta) * 0.5;
   theta(isnan(theta)) = 0;
   c = cos(theta);
@@ -57,23 +76,24 @@ function seconds = best_of(runs, f)
   end
 end
 
-velquin_time = best_of(7, @() velquin(X));
+module_time = best_of(7, @() module(X));
 copy_time = best_of(7, @() X * 1);
-formula_time = best_of(3, @() formula(X));
+formula_time = best_of(3, @() formula(X, f));
 subset = 2000;
-logm_time = best_of(2, @() arrayfun(@(k) logm(X(:, :, k)), 1:subset, 'UniformOutput', false)) * (T / subset);
+reference_time = best_of(2, @() arrayfun(@(k) reference(X(:, :, k)), 1:subset, ...
+                                         'UniformOutput', false)) * (T / subset);
 
 % The whole-array formula is this kernel's closed form: a check that both
 % compute the same thing, away from the last bits.
-Y = velquin(X);
-difference = max(abs(Y(:) - reshape(formula(X), [], 1)));
-printf('velquin vs whole-array formula: largest difference %g\n', difference);
+Y = module(X);
+difference = max(abs(Y(:) - reshape(formula(X, f), [], 1)));
+printf('%s vs whole-array formula: largest difference %g\n', name, difference);
 
-names = {'velquin', 'copy', 'formula', 'logm'};
-times = [velquin_time, copy_time, formula_time, logm_time];
+names = {name, 'copy', 'formula', reference_name};
+times = [module_time, copy_time, formula_time, reference_time];
 out = fopen(results_file, 'w');
 for i = 1:numel(names)
   fprintf(out, '%s %.9g\n', names{i}, times(i));
-  printf('%-8s %10.3f ms for %d blocks, %9.1f ns per block\n', names{i}, 1e3 * times(i), T, 1e9 * times(i) / T);
+  printf('%-10s %10.3f ms for %d blocks, %9.1f ns per block\n', names{i}, 1e3 * times(i), T, 1e9 * times(i) / T);
 end
 fclose(out);

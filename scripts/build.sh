@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds every deliverable into dist/ -- the MATLAB modules for Linux,
-# Windows and both macOS architectures and the Octave module -- and the two
-# release archives, then runs the README's example in GNU Octave. Only what
+# Builds every deliverable into dist/ -- the MATLAB modules of velquin and
+# velquinexp for Linux, Windows and both macOS architectures and the Octave
+# modules -- and the two release archives, then runs the README's example
+# in GNU Octave, and the way back. Only what
 # the deliverables need is installed and built: no test, no benchmark, no
 # sanitizer or fuzzing build (scripts/test.sh builds and runs those).
 set -euo pipefail
@@ -28,4 +29,5 @@ bash scripts/octave.sh --eval "
   addpath('dist');
   X = cat(3, [2 1; 1 2], [3 1; 1 2], diag([1 4]));
   Y = velquin(X)
+  M = velquinexp(mean(Y, 3))   % the log-Euclidean mean of the three
 "
