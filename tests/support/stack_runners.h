@@ -4,6 +4,7 @@
 #define VELQUIN_TESTS_STACK_RUNNERS_H
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,9 @@ inline std::vector<StackRunner> everyStackRunner() {
   }
   return runners;
 }
+
+// How a test failure names it.
+inline void PrintTo(const StackRunner& runner, std::ostream* out) { *out << runner.name; }
 
 // Whether this CPU and OS can run it (the entry point always can).
 inline bool runnable(const StackRunner& runner) {
