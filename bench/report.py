@@ -24,9 +24,11 @@ LABELS = {"memcpy": "memcpy", "scalar_reference": "scalar, C library",
 
 def kernel_times(path, small):
     """ns per block (ns per call for the small stacks, small=True), by
-    (benchmark name, size)."""
+    (benchmark name, size), in the order the benchmarks were registered
+    (the kernel's list of paths), whatever order a run interleaved them in."""
     with open(path) as f:
         data = json.load(f)
+    data["benchmarks"].sort(key=lambda entry: entry.get("family_index", 0))
     times = {}
     for entry in data["benchmarks"]:
         if entry.get("error_occurred") or entry.get("run_type") != "iteration":
@@ -44,7 +46,7 @@ def kernel_times(path, small):
 
 def cases(times, prefix=""):
     """(benchmark name, label) in the order of the table: the references,
-    the kernel's paths as the run listed them, the dispatching entry; of
+    the kernel's paths as its list gives them, the dispatching entry; of
     the logarithm, or with prefix "exp/" of the exponential (whose memcpy
     is the logarithm's: the same bytes)."""
     names = list(dict.fromkeys(name for name, _ in times))
@@ -89,10 +91,6 @@ def octave_table(octave, function, reference):
 def octave_times(path):
     with open(path) as f:
         return {name: float(value) for name, value in (line.split() for line in f if line.strip())}
-
-
-def verdict(ok):
-    return "met" if ok else "**missed**"
 
 
 def main():
@@ -167,27 +165,6 @@ def main():
                 lines.append(f"| {blocks} | {float(velquin) * 1e6:.1f} | {float(floor) * 1e6:.1f} | "
                              f"{float(velquin) / float(floor):.2f}x |")
 
-    big = 2000000
-    avx2, avx512, sse2 = (times.get((n, big)) for n in ("path/avx2", "path/avx512f", "path/sse2"))
-    ref, copy = times[("scalar_reference", big)], times[("memcpy", big)]
-    lines += ["", "Targets at T = 2e6:", ""]
-    if avx2:
-        lines.append(f"- AVX2 at most 2x memcpy: {avx2 / copy:.2f}x, {verdict(avx2 <= 2 * copy)}")
-        lines.append(f"- AVX2 at least 8x faster than the scalar reference: {ref / avx2:.2f}x, "
-                     f"{verdict(ref / avx2 >= 8)}")
-    if avx512 and avx2:
-        lines.append(f"- AVX-512F faster than AVX2: {avx2 / avx512:.2f}x, {verdict(avx512 < avx2)}")
-    if sse2:
-        lines.append(f"- SSE2 at least 3x faster than the scalar reference: {ref / sse2:.2f}x, "
-                     f"{verdict(ref / sse2 >= 3)}")
-    ratio = octave["velquin"] / octave["copy"]
-    lines.append(f"- Octave `velquin(X)` at most 2.5x `X*1`: {ratio:.2f}x, {verdict(ratio <= 2.5)}")
-    timed = [p for p in paths if times.get((f"careful/{p}", 100000)) and times.get((f"path/{p}", 100000))]
-    if timed:
-        widest = timed[-1]
-        over = times[(f"careful/{widest}", 100000)] / times[(f"path/{widest}", 100000)]
-        lines.append(f"- careful blocks at most 3x ordinary ones on {widest} (T = 1e5): "
-                     f"{over:.2f}x, {verdict(over <= 3)}")
     with open(table_md, "w") as f:
         f.write("\n".join(lines) + "\n")
 

@@ -12,8 +12,19 @@ constexpr bool selectIsBlend = true;  // bsl
 VELQUIN_LANES uint64x2_t asBits(Native a) { return vreinterpretq_u64_f64(a); }
 VELQUIN_LANES Native asDouble(uint64x2_t a) { return vreinterpretq_f64_u64(a); }
 
-VELQUIN_LANES Native nativeSplat(double c) { return vdupq_n_f64(c); }
-VELQUIN_LANES Native nativeSplatBits(uint64_t u) { return asDouble(vdupq_n_u64(u)); }
+// A constant made once where the compiler likes, then kept: clang would
+// otherwise rebuild each 64-bit constant from four immediates and a dup in
+// every iteration of every step loop (26 instructions a block; measured
+// with bench/count_instructions.py), which the empty asm, opaque to it,
+// forbids. It changes no value.
+VELQUIN_LANES Native opaque(Native v) {
+#if defined(__GNUC__) || defined(__clang__)
+  __asm__("" : "+w"(v));
+#endif
+  return v;
+}
+VELQUIN_LANES Native nativeSplat(double c) { return opaque(vdupq_n_f64(c)); }
+VELQUIN_LANES Native nativeSplatBits(uint64_t u) { return opaque(asDouble(vdupq_n_u64(u))); }
 VELQUIN_LANES Native nativeAdd(Native a, Native b) { return vaddq_f64(a, b); }
 VELQUIN_LANES Native nativeSub(Native a, Native b) { return vsubq_f64(a, b); }
 VELQUIN_LANES Native nativeMul(Native a, Native b) { return vmulq_f64(a, b); }
