@@ -7,6 +7,9 @@
 
 namespace {
 
+double cLog(double x) { return std::log(x); }
+double cExp(double x) { return std::exp(x); }
+
 template <double (*function)(double)>
 bool closedForm(const double* input, double* output, uint64_t blockCount) {
   for (uint64_t k = 0; k < blockCount; ++k) {
@@ -19,7 +22,8 @@ bool closedForm(const double* input, double* output, uint64_t blockCount) {
     const double f = (delta >= 0.0 ? 1.0 : -1.0) * r;
     const double g = function(m + f);
     const double h = function(m - f);
-    double theta = std::atan((2.0 * b) / delta) * 0.5;
+    // The exponential's divisor is +0 where a - d is -0, as the kernel's.
+    double theta = std::atan((2.0 * b) / (function == cExp ? delta + 0.0 : delta)) * 0.5;
     if (theta != theta) theta = 0.0;
     const double c = std::cos(theta), s = std::sin(theta);
     double* out = output + 4 * k;
@@ -29,9 +33,6 @@ bool closedForm(const double* input, double* output, uint64_t blockCount) {
   }
   return true;
 }
-
-double cLog(double x) { return std::log(x); }
-double cExp(double x) { return std::exp(x); }
 
 }  // namespace
 

@@ -77,7 +77,8 @@
 %   f = s*sqrt(4*b^2 + t^2)/2, where s = -1 if t < 0 and +1 otherwise, the
 %   eigenvalues are m + f and m - f, and the rotation angle is
 %   theta = atan(2*b/t)/2, or 0 where that is NaN (a multiple of the
-%   identity), all as in velquin. Then
+%   identity), all as in velquin, but that a t of -0 (a = -0, d = 0) is
+%   taken as +0 in theta, as it is in s. Then
 %      Z = R*diag(exp(m + f), exp(m - f))*R'
 %   with R = [cos(theta) -sin(theta); sin(theta) cos(theta)]. Blocks with
 %   an eigenvalue outside [-708, 709], where an exponential overflows or

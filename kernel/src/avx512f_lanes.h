@@ -44,33 +44,39 @@ VELQUIN_LANES NativeMask nativeUnordered(Native a) { return _mm512_cmp_pd_mask(a
 VELQUIN_LANES NativeMask nativeMaskOr(NativeMask a, NativeMask b) {
   return static_cast<NativeMask>(a | b);
 }
-// The operands of every operation under an opmask pass through a register:
-// left to itself, a compiler folds a value it spilled to the stack into
-// such an operation as a memory operand (a blend, a masked move, or a
-// masked compare made of a compare and an and of masks), and the kernel
-// makes no masked memory access (tests/kernel/check_kernel_instructions.py).
-// The empty asm says only that the value is in a vector or mask register.
-VELQUIN_LANES Native inRegister(Native a) {
+// The three operations under an opmask -- a blend, a zeroing move and an
+// and of masks -- are written as instructions whose operands are all
+// registers: left to itself, a compiler folds a value it spilled to the
+// stack into such an operation as a memory operand (GCC into a blend or
+// into a compare and an and of masks, clang into a zeroing move even after
+// the value had been made to pass through a register), and the kernel makes
+// no masked memory access (tests/kernel/check_kernel_instructions.py).
+// Each is the one instruction the intrinsic would give.
 #if defined(__GNUC__) || defined(__clang__)
-  __asm__("" : "+v"(a));
-#endif
-  return a;
-}
-VELQUIN_LANES NativeMask inRegister(NativeMask m) {
-#if defined(__GNUC__) || defined(__clang__)
-  __asm__("" : "+k"(m));
-#endif
-  return m;
-}
 VELQUIN_LANES Native nativeSelect(NativeMask m, Native ifTrue, Native ifFalse) {
-  return _mm512_mask_blend_pd(m, inRegister(ifFalse), inRegister(ifTrue));
+  Native out;
+  __asm__("vblendmpd %[t], %[f], %[out]%{%[m]%}"
+          : [out] "=v"(out)
+          : [t] "v"(ifTrue), [f] "v"(ifFalse), [m] "Yk"(m));
+  return out;
 }
 VELQUIN_LANES Native nativeZeroUnless(NativeMask m, Native x) {
-  return _mm512_maskz_mov_pd(m, inRegister(x));
+  Native out;
+  __asm__("vmovapd %[x], %[out]%{%[m]%}%{z%}" : [out] "=v"(out) : [x] "v"(x), [m] "Yk"(m));
+  return out;
 }
 VELQUIN_LANES NativeMask nativeMaskAnd(NativeMask a, NativeMask b) {
-  return static_cast<NativeMask>(inRegister(a) & inRegister(b));
+  NativeMask out;
+  __asm__("kandw %[b], %[a], %[out]" : [out] "=k"(out) : [a] "k"(a), [b] "k"(b));
+  return out;
 }
+#else
+VELQUIN_LANES Native nativeSelect(NativeMask m, Native ifTrue, Native ifFalse) {
+  return _mm512_mask_blend_pd(m, ifFalse, ifTrue);
+}
+VELQUIN_LANES Native nativeZeroUnless(NativeMask m, Native x) { return _mm512_maskz_mov_pd(m, x); }
+VELQUIN_LANES NativeMask nativeMaskAnd(NativeMask a, NativeMask b) { return static_cast<NativeMask>(a & b); }
+#endif
 VELQUIN_LANES bool nativeAll(NativeMask m) { return m == 0xFF; }
 VELQUIN_LANES bool nativeAny(NativeMask m) { return m != 0; }
 

@@ -281,7 +281,8 @@ VELQUIN_LANES void smallerFromDeterminant(Vec& g, Vec& h, Mask gFromDet, Mask hF
 // 2^-969 on X', which moves the eigenvalue by at most 2^-52 of 1: each
 // eigenvalue is within a few ulps of itself, or of 1 where it is smaller.
 // The angle and the pairing come from b/((a - d)/2) and its sign, which
-// are the formula's (2b)/(a - d) wherever that does not overflow.
+// are the formula's (2b)/(a - d) wherever that does not overflow, and the
+// half-gap from b and (a - d)/2 alone (halfGap).
 //
 // Result: every product of a rotation coefficient and an exponential is
 // one exponential of a sum,
@@ -304,6 +305,21 @@ VELQUIN_LANES Vec clampedEigenvalue(Vec lambda) {
   return select(lambda > bound, bound, select(lambda < -bound, -bound, lambda));
 }
 
+// r = sqrt(b^2 + h^2), h = (a - d)/2, within a few ulps for any finite b
+// and h: both scaled by the power of two of the larger (as in
+// scaledToLargest), so that neither square overflows and the smaller is
+// lost only where it is below 2^-1021 of the larger. (The block's own
+// scaling, by its largest entry, loses a subnormal b beside diagonals near
+// the largest double, where r = |b| decides an element e^l s c (1 - e^-2r).)
+VELQUIN_LANES Vec halfGap(Vec b, Vec h) {
+  const Vec absB = clearSign(b), absH = clearSign(h);
+  const Vec larger = select(absB < absH, absH, absB);
+  const Vec bounded = select(larger < smallestNormal, smallestNormal, larger);
+  const Vec scale = xorBits(andBits(bounded, splatBits(infinityBits)), splatBits(infinityBits));
+  const Vec bs = b * scale, hs = h * scale;
+  return squareRoot(bs * bs + hs * hs) / scale;
+}
+
 VELQUIN_LANES void carefulExponential(Vec a, Vec b, Vec d, Vec& e11, Vec& e12, Vec& e22) {
   Vec as, bs, ds, scale, k;
   scaledToLargest(a, b, d, as, bs, ds, scale, k);
@@ -318,7 +334,7 @@ VELQUIN_LANES void carefulExponential(Vec a, Vec b, Vec d, Vec& e11, Vec& e12, V
   // The angle's quotient as b/((a - d)/2) of the stored block: of the
   // same rounding as the formula's (2b)/(a - d), and neither part
   // overflows nor, as b' might, loses bits to the subnormals.
-  const Vec halfDelta = a * 0.5 - d * 0.5;
+  const Vec halfDelta = (a * 0.5 - d * 0.5) + 0.0;  // +0 for a = -0, d = +0 (eigenvalues())
   const Mask firstIsUpper = halfDelta >= 0.0;  // sigma = +1: m + f is the upper one
   const Vec first = select(firstIsUpper, upper, lower);
   const Vec second = select(firstIsUpper, lower, upper);
@@ -338,7 +354,7 @@ VELQUIN_LANES void carefulExponential(Vec a, Vec b, Vec d, Vec& e11, Vec& e12, V
   e11 = exponential(first + lnC2) + exponential(second + lnS2);
   e22 = exponential(second + lnC2) + exponential(first + lnS2);
 
-  const Vec gap = (r / scale) * 2.0;  // upper - lower
+  const Vec gap = halfGap(b, halfDelta) * 2.0;  // upper - lower
   const Vec oneLessRatio =
       select(gap < 0.34, -exponentialMinusOneNearZero(-gap), 1.0 - exponential(-gap));
   const Vec magnitude = exponential((upper + (lnS + lnC)) + logarithm(oneLessRatio));

@@ -50,6 +50,15 @@
 
 // Steps 1-5 and the quotient of step 7: the eigenvalues m + f, m - f and
 // (2b)/delta, whose arctangent halved is the angle.
+//
+// delta is -0 only for a = -0 and d = +0, where sigma takes it as +0 but
+// (2b)/delta has the sign of -0: the angle is the other eigenvector's, the
+// eigenvalues paired the wrong way round. The exponential
+// (plusZeroDelta) divides by delta + 0, which is +0 there and delta
+// elsewhere; the logarithm keeps its formula as it is: such a block,
+// [-0 b; b 0], has the eigenvalues +-b, whose logarithms are NaN whatever
+// the angle.
+template <bool plusZeroDelta = false>
 VELQUIN_LANES void eigenvalues(Vec a, Vec b, Vec d, Vec& upper, Vec& lower, Vec& quotient) {
   const Vec m = (a + d) * 0.5;
   const Vec delta = a - d;
@@ -58,7 +67,11 @@ VELQUIN_LANES void eigenvalues(Vec a, Vec b, Vec d, Vec& upper, Vec& lower, Vec&
   const Vec f = sigma * r;
   upper = m + f;
   lower = m - f;
-  quotient = (2.0 * b) / delta;
+  if constexpr (plusZeroDelta) {
+    quotient = (2.0 * b) / (delta + 0.0);
+  } else {
+    quotient = (2.0 * b) / delta;
+  }
 }
 
 // Step 7: theta = atan(quotient) * 0.5, set to +0 where it is NaN.

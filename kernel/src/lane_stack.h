@@ -46,7 +46,7 @@ VELQUIN_LANES bool runBatch(const double* input, double* output, uint64_t groupC
     loadBlocks(input + 4 * laneCount * i, a, m21, b, d);
     if (anyAsymmetric(m21, b)) return false;
     Vec u, l, q;
-    eigenvalues(a, b, d, u, l, q);
+    eigenvalues<function == MatrixFunction::Exp>(a, b, d, u, l, q);
     kind[i] = plainGroup;
     if constexpr (function == MatrixFunction::Log) {
       if (!everyLane(plainLanes(u, l))) {

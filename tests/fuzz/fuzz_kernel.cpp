@@ -84,7 +84,10 @@ PlainResult plainFormula(const double* block, const int nudges[5], Function func
   formulaEigenvalues(block, upper, lower);
   const double g = nudged(function(upper), nudges[0]);
   const double h = nudged(function(lower), nudges[1]);
-  double theta = nudged(std::atan((2.0 * b) / delta), nudges[2]) * 0.5;
+  // The exponential takes a -0 delta (a = -0, d = +0) as +0, as the
+  // pairing does; for the logarithm such a block is NaN whatever the angle.
+  const double divisor = function == Function{std::exp} ? delta + 0.0 : delta;
+  double theta = nudged(std::atan((2.0 * b) / divisor), nudges[2]) * 0.5;
   if (std::isnan(theta)) theta = 0.0;
   const double c = nudged(std::cos(theta), nudges[3]);
   const double s = nudged(std::sin(theta), nudges[4]);

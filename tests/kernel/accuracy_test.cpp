@@ -40,7 +40,6 @@ using testing_support::symmetric;
 using testing_support::uniform;
 using Block = testing_support::Block;
 
-constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr double largest = std::numeric_limits<double>::max();
 constexpr double bound = 1e-13;
 

@@ -38,7 +38,6 @@ using testing_support::symmetric;
 using testing_support::uniform;
 
 constexpr double inf = std::numeric_limits<double>::infinity();
-constexpr double largest = std::numeric_limits<double>::max();
 
 const testing_support::MatrixFunction& exponential =
     testing_support::matrixFunction(velquin::MatrixFunction::Exp);

@@ -96,11 +96,20 @@ TEST(SymmetricMatrixExp, WorkedExamplesMatchReference) {
         << c.a << " " << c.b << " " << c.d;
     EXPECT_EQ(bitsOf(out[1]), bitsOf(out[2]));
   }
-  // The values a reader can check by eye: cosh 1 and sinh 1.
-  const Block flip = expOf({0, 1, 1, 0});
-  EXPECT_NEAR(flip[0], 1.5430806348152437, 4e-16);
-  EXPECT_NEAR(flip[2], 1.1752011936438014, 4e-16);
-  EXPECT_NEAR(flip[3], 1.5430806348152437, 4e-16);
+  // The values a reader can check by eye: cosh 1 and sinh 1, also with
+  // a -0 on the diagonal (a - d = -0, which must pair as +0 does), and
+  // past the range there.
+  for (const Block& m : {Block{0, 1, 1, 0}, Block{-0.0, 1, 1, 0}, Block{0, 1, 1, -0.0}}) {
+    const Block flip = expOf(m);
+    EXPECT_NEAR(flip[0], 1.5430806348152437, 4e-16) << m[0] << " " << m[3];
+    EXPECT_NEAR(flip[2], 1.1752011936438014, 4e-16) << m[0] << " " << m[3];
+    EXPECT_NEAR(flip[3], 1.5430806348152437, 4e-16) << m[0] << " " << m[3];
+  }
+  for (const double b : {1000.0, -1000.0}) {
+    const Block far = expOf({-0.0, b, b, 0});
+    EXPECT_EQ(far[0], inf);
+    EXPECT_EQ(far[2], b > 0 ? inf : -inf) << b;
+  }
 }
 
 // Past the range each element is inf only where it exceeds the largest
