@@ -250,7 +250,8 @@ test_package_sources_build_the_neon_path_for_arm64() {
   local src="$work/arm64/velquin-$version/src" objects="$work/arm64/objects"
   mkdir -p "$objects" && tar -xzf "$tarball" -C "$work/arm64" || return 1
   local flags
-  flags=$(sed -n "s/^ *flags = {\(.*\)};.*/\1/p" "$src/build_velquin.m" | tr -d "',")
+  # The Octave branch's flags, the first list in the file (MATLAB's are calls).
+  flags=$(sed -n "s/^ *flags = {\('.*\)};.*/\1/p" "$src/build_velquin.m" | head -n 1 | tr -d "',")
   [ -n "$flags" ] || { echo "no compiler flags found in build_velquin.m"; return 1; }
   for source in "$src"/kernel/src/*.cpp; do
     # shellcheck disable=SC2086
