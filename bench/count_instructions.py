@@ -3,7 +3,8 @@
 a run of bench/instruction_mix under qemu-user with every instruction
 logged (-singlestep -d exec,nochain): the logged addresses, counted, are
 mapped to their instructions by the program's disassembly, and only those
-inside the path's own functions count. Static, non-PIE programs only.
+inside the path's own functions count. Static, non-PIE programs only, for
+AArch64 or x86-64.
 
 Usage: count_instructions.py QEMU OBJDUMP PROGRAM BLOCKS PATH...
 Prints a Markdown table, one row per path."""
@@ -13,11 +14,14 @@ import subprocess
 import sys
 import tempfile
 
-CLASSES = [  # (class, mnemonic pattern), the first that matches
-    ("division, square root", r"^v?f(div|sqrt)"),
-    ("floating-point arithmetic", r"^f(add|sub|mul|neg|abs|madd|msub|nmadd|nmsub|mla|mls)"),
-    ("compares, selects", r"^(fcm|fcmp|fccmp|fcsel|csel|cset|bsl|bit|bif|fmax|fmin|cm[a-z]+|.*minv|.*maxv)"),
-    ("loads, stores", r"^(ld|st)"),
+CLASSES = [  # (class, mnemonic pattern), the first that matches; AArch64, then x86-64
+    ("division, square root", r"^(v?f(div|sqrt)|v?(div|sqrt)[ps]d)"),
+    ("floating-point arithmetic",
+     r"^(f(add|sub|mul|neg|abs|madd|msub|nmadd|nmsub|mla|mls)|v?(add|sub|mul)[ps]d)"),
+    ("compares, selects",
+     r"^(fcm|fcmp|fccmp|fcsel|csel|cset|bsl|bit|bif|fmax|fmin|cm[a-z]+|.*minv|.*maxv"
+     r"|v?cmp[a-z]*[ps]d|v?blendv?pd|v?blendmpd|v?(max|min)[ps]d|v?movmskpd|k(and|or|mov)[bw])"),
+    ("loads, stores", r"^(ld|st)"),  # x86-64 loads and stores are moves, counted as other
 ]
 
 
@@ -38,7 +42,8 @@ def disassembly(objdump, program):
         if header:
             function = header.group(2)
             continue
-        instruction = re.match(r"^\s+([0-9a-f]+):\s+[0-9a-f]{8}\s+(\S+)", line)
+        # address, encoding (one word on AArch64, bytes on x86-64), mnemonic
+        instruction = re.match(r"^\s+([0-9a-f]+):\t[0-9a-f ]+\t(\S+)", line)
         if instruction:
             table[int(instruction.group(1), 16)] = (function, instruction.group(2))
     return table
