@@ -50,7 +50,9 @@ constexpr uint64_t kMaxBlocks = 1024;
 constexpr double kEps = std::numeric_limits<double>::epsilon();
 constexpr double kTiny = std::numeric_limits<double>::denorm_min();
 
-bool plainFails(const double* block) { return std::fabs(block[2] - block[1]) > 1e-9; }
+bool plainFails(const double* block) {
+  return std::fabs(block[2] - block[1]) > velquin::symmetryTolerance;
+}
 
 double nudged(double x, int direction) {
   if (direction == 0) return x;
