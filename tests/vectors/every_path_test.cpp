@@ -52,9 +52,12 @@ TEST_P(SharedVectors, GiveTheCommittedResults) {
   EXPECT_EQ(differing, 0) << "blocks differing from " << expectedFile;
 }
 
+// Named by the MEX function, as every harness of a module names its tests
+// (velquin_avx2, velquinexp_dispatch), so that ctest -R velquinexp finds them.
 INSTANTIATE_TEST_SUITE_P(, SharedVectors, testing::ValuesIn(testing_support::everyStackRunner()),
                          [](const testing::TestParamInfo<StackRunner>& info) {
-                           return info.param.name;
+                           return std::string(info.param.function->name) + "_" +
+                                  (info.param.path != nullptr ? info.param.path->name : "dispatch");
                          });
 
 }  // namespace
