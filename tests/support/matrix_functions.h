@@ -32,7 +32,6 @@ inline BlockRoutine blockRoutineOf(velquin::MatrixFunction function) {
 
 struct MatrixFunction {
   const char* name;        // the MEX function: velquin, velquinexp
-  const char* upperName;   // how its messages begin: VELQUIN, VELQUINEXP
   const char* kernelName;  // its velquin::MatrixFunction: Log, Exp
   velquin::MatrixFunction function;
   StackOperation stack;
@@ -43,7 +42,6 @@ struct MatrixFunction {
 
 #define VELQUIN_TEST_FUNCTION_ROW(name, upperName, kernel, blocks, expected)             \
   {name,                                                                                 \
-   upperName,                                                                            \
    #kernel,                                                                              \
    velquin::MatrixFunction::kernel,                                                      \
    stackOperationOf(velquin::MatrixFunction::kernel),                                    \
