@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+#include "velquin/symmetric_matrix_log.h"
+
 namespace {
 
 double cLog(double x) { return std::log(x); }
@@ -14,7 +16,7 @@ template <double (*function)(double)>
 bool closedForm(const double* input, double* output, uint64_t blockCount) {
   for (uint64_t k = 0; k < blockCount; ++k) {
     const double* block = input + 4 * k;
-    if (std::fabs(block[2] - block[1]) > 1e-9) return false;
+    if (std::fabs(block[2] - block[1]) > velquin::symmetryTolerance) return false;
     const double a = block[0], b = block[2], d = block[3];
     const double m = (a + d) * 0.5;
     const double delta = a - d;

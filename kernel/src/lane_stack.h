@@ -31,6 +31,21 @@ VELQUIN_LANES bool anyAsymmetric(Vec m21, Vec m12) {
 constexpr uint64_t batchBlocks = 64;
 constexpr uint64_t batchGroups = batchBlocks / laneCount;
 
+// Where the functions differ, each step names each function, and one it
+// does not name stops the build there (-Wswitch, and this in the template's
+// branches).
+template <MatrixFunction function>
+constexpr bool functionWithoutThisStep = false;
+
+// Whether the angle's quotient divides by delta + 0 (lane_closed_form.h).
+constexpr bool plusZeroDelta(MatrixFunction function) {
+  switch (function) {
+    case MatrixFunction::Log: return false;
+    case MatrixFunction::Exp: return true;
+  }
+  return false;
+}
+
 template <MatrixFunction function>
 VELQUIN_LANES bool runBatch(const double* input, double* output, uint64_t groupCount) {
   // Every select below is of values the same iteration computed: a select
@@ -46,18 +61,20 @@ VELQUIN_LANES bool runBatch(const double* input, double* output, uint64_t groupC
     loadBlocks(input + 4 * laneCount * i, a, m21, b, d);
     if (anyAsymmetric(m21, b)) return false;
     Vec u, l, q;
-    eigenvalues<function == MatrixFunction::Exp>(a, b, d, u, l, q);
+    eigenvalues<plusZeroDelta(function)>(a, b, d, u, l, q);
     kind[i] = plainGroup;
     if constexpr (function == MatrixFunction::Log) {
       if (!everyLane(plainLanes(u, l))) {
         kind[i] = otherKindInputs(a, b, d, u, l, q, upperBias[i], lowerBias[i], upperFromDet[i],
                                   lowerFromDet[i]);
       }
-    } else {
+    } else if constexpr (function == MatrixFunction::Exp) {
       if (!everyLane(expPlainLanes(u, l))) {
         kind[i] = carefulGroup;
         carefulExp[i] = carefulExpLanes(a, b, d, u, l);
       }
+    } else {
+      static_assert(functionWithoutThisStep<function>, "which blocks take the careful form");
     }
     upper[i] = u;
     lower[i] = l;
@@ -98,7 +115,7 @@ VELQUIN_LANES bool runBatch(const double* input, double* output, uint64_t groupC
       g[i] = gi;
       h[i] = hi;
     }
-  } else {
+  } else if constexpr (function == MatrixFunction::Exp) {
     // The exponentials: with the one-step scaling where every eigenvalue
     // of the group lies in [-708, 709], else of any double (the same bits
     // in those lanes).
@@ -111,6 +128,8 @@ VELQUIN_LANES bool runBatch(const double* input, double* output, uint64_t groupC
         h[i] = exponential(lower[i]);
       }
     }
+  } else {
+    static_assert(functionWithoutThisStep<function>, "the function of the eigenvalues");
   }
 
   // The angle: the arctangent's reduction, then the rest.
@@ -162,8 +181,11 @@ VELQUIN_LANES bool runStack(const double* input, double* output, uint64_t blockC
   for (uint64_t k = 0; k < groupCount; k += batchGroups) {
     const uint64_t groups = groupCount - k < batchGroups ? groupCount - k : batchGroups;
     const uint64_t first = 4 * laneCount * k;
-    if (!runBatch<function>(input + first, output + first, groups)) {
-      return oneBlockAtATime(function, input + first, output + first, laneCount * groups);
+    // A batch the one-block walk passes (were the two symmetry tests ever
+    // to disagree) is written by it, and the stack goes on.
+    if (!runBatch<function>(input + first, output + first, groups) &&
+        !oneBlockAtATime(function, input + first, output + first, laneCount * groups)) {
+      return false;
     }
   }
   const uint64_t k = laneCount * groupCount;
@@ -182,9 +204,8 @@ VELQUIN_LANES bool runStack(const double* input, double* output, uint64_t blockC
 }
 
 // The path's stack operations: each function a function of its own, so
-// that each is compiled, and its registers allocated, on its own (the
-// logarithm's as it was before the exponential joined it), and the entry
-// of the path's KernelPath. The fallback is the portable path's.
+// that each is compiled, and its registers allocated, on its own, and the
+// entry of the path's KernelPath. The fallback is the portable path's.
 bool logStack(const double* input, double* output, uint64_t blockCount) {
   return runStack<MatrixFunction::Log>(input, output, blockCount, portable::oneBlockAtATime);
 }
@@ -193,7 +214,12 @@ bool expStack(const double* input, double* output, uint64_t blockCount) {
   return runStack<MatrixFunction::Exp>(input, output, blockCount, portable::oneBlockAtATime);
 }
 
+// No default: a function added to MatrixFunction fails to compile here
+// until it has its stack operation.
 bool stack(MatrixFunction function, const double* input, double* output, uint64_t blockCount) {
-  if (function == MatrixFunction::Exp) return expStack(input, output, blockCount);
-  return logStack(input, output, blockCount);
+  switch (function) {
+    case MatrixFunction::Log: return logStack(input, output, blockCount);
+    case MatrixFunction::Exp: return expStack(input, output, blockCount);
+  }
+  return false;  // not a MatrixFunction
 }

@@ -27,8 +27,11 @@ bool eachBlock(const double* input, double* output, uint64_t blockCount) {
 
 bool oneBlockAtATime(MatrixFunction function, const double* input, double* output,
                      uint64_t blockCount) {
-  if (function == MatrixFunction::Exp) return eachBlock<MatrixFunction::Exp>(input, output, blockCount);
-  return eachBlock<MatrixFunction::Log>(input, output, blockCount);
+  switch (function) {
+    case MatrixFunction::Log: return eachBlock<MatrixFunction::Log>(input, output, blockCount);
+    case MatrixFunction::Exp: return eachBlock<MatrixFunction::Exp>(input, output, blockCount);
+  }
+  return false;  // not a MatrixFunction
 }
 
 }  // namespace portable

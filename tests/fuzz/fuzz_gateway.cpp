@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "fuzz_input.h"
+#include "gateway_messages.h"
 #include "gateway_under_test.h"
 #include "matrix_functions.h"
 #include "stand_in_host.h"
@@ -131,23 +132,22 @@ Input takeInput(fuzz_input::Bytes& in) {
 Expected expectedOutcome(int nlhs, const std::vector<Input>& inputs) {
   const testing_support::MatrixFunction& function =
       testing_support::matrixFunctionNamed(VELQUIN_FUNCTION_UNDER_TEST);
-  auto error = [&](const char* identifier, const char* rest) {
-    return Expected{true, identifier, function.upperName + std::string(rest), false, {}};
+  const velquin::GatewayMessages& messages = testing_support::gatewayMessagesOf(function.name);
+  auto error = [&](const char* identifier, const char* message) {
+    return Expected{true, identifier, message, false, {}};
   };
-  if (inputs.size() != 1) return error("MATLAB:mexcpp:nargin", " requires one input.");
-  if (nlhs != 1) return error("MATLAB:mexcpp:nargout", " produces one output.");
+  if (inputs.size() != 1) return error("MATLAB:mexcpp:nargin", messages.inputCount);
+  if (nlhs != 1) return error("MATLAB:mexcpp:nargout", messages.outputCount);
   const Input& x = inputs[0];
-  if (x.dimensions.size() < 2) return error("", " requires at least 2 array dimensions.");
-  if (x.dimensions[0] != 2 || x.dimensions[1] != 2) return error("", " only works for 2x2 matrices.");
-  if (x.arrayClass != ArrayClass::Double || x.sparse) {
-    return error("", " requires a full double array.");
-  }
-  if (x.elementCount % 4 != 0) return error("", " needs a total size divisible by 4.");
+  if (x.dimensions.size() < 2) return error("", messages.tooFewDimensions);
+  if (x.dimensions[0] != 2 || x.dimensions[1] != 2) return error("", messages.not2x2);
+  if (x.arrayClass != ArrayClass::Double || x.sparse) return error("", messages.notFullDouble);
+  if (x.elementCount % 4 != 0) return error("", messages.notDivisible);
   const size_t blockCount = x.elementCount / 4;
   Expected expected{false, "", "", true, std::vector<double>(4 * blockCount, 0.0)};
   if (!function.stack(standin::realDataOf(x.array), expected.output.data(), blockCount)) {
     expected.raised = true;
-    expected.message = function.upperName + std::string(" only works for symmetric matrices.");
+    expected.message = messages.notSymmetric;
   }
   return expected;
 }

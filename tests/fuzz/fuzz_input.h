@@ -19,6 +19,8 @@
 #include <cmath>
 #include <limits>
 
+#include "velquin/symmetric_matrix_log.h"
+
 namespace fuzz_input {
 
 struct Bytes {
@@ -48,11 +50,11 @@ inline double fromBits(uint64_t bits) {
 }
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kTolerance = velquin::symmetryTolerance;
 
-// 0x3E112E0BE826D695 is the symmetry tolerance, 1e-9.
 inline double specialValue(uint8_t index) {
   const double table[] = {
-      0.0, -0.0, 1.0, -1.0, 2.0, 0.5, 3.0, 4.0, -2.0, 1e-9,
+      0.0, -0.0, 1.0, -1.0, 2.0, 0.5, 3.0, 4.0, -2.0, kTolerance,
       fromBits(0x0000000000000001),  // smallest subnormal
       fromBits(0x000FFFFFFFFFFFFF),  // largest subnormal
       fromBits(0x0010000000000000),  // smallest normal
@@ -80,8 +82,9 @@ inline double takeValue(Bytes& in) {
 // Differences M21 - M12 on the edges of the tolerance test.
 inline double toleranceOffset(uint8_t index) {
   const double table[] = {
-      1e-9, -1e-9, fromBits(0x3E112E0BE826D696), -fromBits(0x3E112E0BE826D696),
-      fromBits(0x3E112E0BE826D694), -fromBits(0x3E112E0BE826D694), 2e-9, -2e-9,
+      kTolerance, -kTolerance, std::nextafter(kTolerance, kInf), -std::nextafter(kTolerance, kInf),
+      std::nextafter(kTolerance, 0.0), -std::nextafter(kTolerance, 0.0), 2 * kTolerance,
+      -2 * kTolerance,
       5e-10, 1e-6, fromBits(0x0000000000000001), 1.0,
   };
   return table[index % (sizeof table / sizeof table[0])];

@@ -50,7 +50,9 @@ constexpr uint64_t kMaxBlocks = 1024;
 constexpr double kEps = std::numeric_limits<double>::epsilon();
 constexpr double kTiny = std::numeric_limits<double>::denorm_min();
 
-bool plainFails(const double* block) { return std::fabs(block[2] - block[1]) > 1e-9; }
+bool plainFails(const double* block) {
+  return std::fabs(block[2] - block[1]) > velquin::symmetryTolerance;
+}
 
 double nudged(double x, int direction) {
   if (direction == 0) return x;
@@ -229,12 +231,29 @@ std::vector<double> resultOn(const testing_support::MatrixFunction& function,
   return std::vector<double>(out.data(), out.data() + 4 * blockCount);
 }
 
+// How a function's results are judged: which blocks the formula serves,
+// the C library's function of the plain reading, and the exact function
+// for the others. No default: a new function stops the build here.
+struct Judge {
+  bool (*formulaServes)(const double* block);
+  Function plainFunction;
+  bool (*agreesWithExact)(const double* block, const double* result);
+};
+
+Judge judgeOf(velquin::MatrixFunction function) {
+  switch (function) {
+    case velquin::MatrixFunction::Log: return {logFormulaServes, std::log, agreesWithExactLog};
+    case velquin::MatrixFunction::Exp: return {expFormulaServes, std::exp, agreesWithExactExp};
+  }
+  abort();
+}
+
 // The portable path against the plain reading or the exact function, then
 // every other path the CPU supports and the entry point that picks one
 // against it, with the two stacks' alignments swapped.
 void check(const testing_support::MatrixFunction& function, const std::vector<double>& input,
            size_t distinctCount, uint64_t firstFailing, size_t inputOffset, size_t outputOffset) {
-  const bool isExp = function.function == velquin::MatrixFunction::Exp;
+  const Judge judge = judgeOf(function.function);
   const char* name = function.name;
   const uint64_t blockCount = input.size() / 4;
   const velquin::KernelPathList paths = velquin::allKernelPaths();
@@ -250,11 +269,10 @@ void check(const testing_support::MatrixFunction& function, const std::vector<do
         if (bitsOf(result[i]) != 0) fail(name, "block written after the failing one", input, k);
       continue;
     }
-    if (isExp ? expFormulaServes(block) : logFormulaServes(block)) {
-      if (!agreesWithPlainReading(block, result, isExp ? Function{std::exp} : Function{std::log}))
+    if (judge.formulaServes(block)) {
+      if (!agreesWithPlainReading(block, result, judge.plainFunction))
         fail(name, "result differs from the plain reading", input, k);
-    } else if (k < distinctCount &&
-               !(isExp ? agreesWithExactExp(block, result) : agreesWithExactLog(block, result))) {
+    } else if (k < distinctCount && !judge.agreesWithExact(block, result)) {
       // Later copies of the block are held to this one by the check below.
       fail(name, "result differs from the exact function", input, k);
     }

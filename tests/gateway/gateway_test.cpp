@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "float_bits.h"
+#include "gateway_messages.h"
 #include "gateway_under_test.h"
 #include "matrix_functions.h"
 #include "stand_in_host.h"
@@ -23,17 +24,17 @@ namespace {
 const testing_support::MatrixFunction& function =
     testing_support::matrixFunctionNamed(VELQUIN_FUNCTION_UNDER_TEST);
 
-std::string message(const char* rest) { return function.upperName + std::string(rest); }
+const velquin::GatewayMessages& messages = testing_support::gatewayMessagesOf(function.name);
 
 const char* const kNargin = "MATLAB:mexcpp:nargin";
 const char* const kNargout = "MATLAB:mexcpp:nargout";
-const std::string kInputCount = message(" requires one input.");
-const std::string kOutputCount = message(" produces one output.");
-const std::string kTooFewDimensions = message(" requires at least 2 array dimensions.");
-const std::string kNot2x2 = message(" only works for 2x2 matrices.");
-const std::string kNotFullDouble = message(" requires a full double array.");
-const std::string kNotDivisible = message(" needs a total size divisible by 4.");
-const std::string kNotSymmetric = message(" only works for symmetric matrices.");
+const std::string kInputCount = messages.inputCount;
+const std::string kOutputCount = messages.outputCount;
+const std::string kTooFewDimensions = messages.tooFewDimensions;
+const std::string kNot2x2 = messages.not2x2;
+const std::string kNotFullDouble = messages.notFullDouble;
+const std::string kNotDivisible = messages.notDivisible;
+const std::string kNotSymmetric = messages.notSymmetric;
 
 std::vector<double> symmetricStack(size_t blocks) {
   std::vector<double> values;

@@ -3,7 +3,9 @@
 // one double from the correctly rounded one, over a table of samples of
 // each domain (every binade, subnormals included, dense intervals, and the
 // points where the reductions change), and the special values of IEEE 754
-// and C. A path this CPU cannot run is reported as skipped.
+// and C; and every wider path's results the portable path's, bit for bit,
+// over the same inputs and the special values. A path this CPU cannot run
+// is reported as skipped.
 #include <gtest/gtest.h>
 #include <mpfr.h>
 
@@ -255,6 +257,36 @@ TEST_P(ElementaryFunctionAccuracy, WithinItsUlpBoundOfMpfr) {
   EXPECT_LT(worst.ulps, row.maxUlps);
 }
 
+// One row of the table on one path, against the same row on the portable
+// path: every result the same bits, over the row's inputs and the special
+// values of every function, NaN results included.
+class ElementaryFunctionBits
+    : public testing::TestWithParam<std::tuple<const Row*, const KernelPath*>> {};
+
+TEST_P(ElementaryFunctionBits, EveryResultIsThePortablePathsBitForBit) {
+  const Row& row = *std::get<0>(GetParam());
+  const KernelPath& path = *std::get<1>(GetParam());
+  if (skipUnsupported(path)) GTEST_SKIP() << path.name << ": not supported by this CPU and OS";
+  const KernelPath& portable = **velquin::allKernelPaths().begin();
+  std::vector<double> inputs = row.inputs();
+  append(inputs, {0.0, -0.0, inf, -inf, nan, -nan, 1.0, -1.0, 0x1p-1074, -0x1p-1074,
+                  0x1p-1022, std::numeric_limits<double>::max(),
+                  -std::numeric_limits<double>::max()});
+  const std::vector<double> ours = evaluateOn(path, row.function, inputs);
+  const std::vector<double> theirs = evaluateOn(portable, row.function, inputs);
+  size_t differing = 0;
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    if (bitsOf(ours[i]) == bitsOf(theirs[i])) continue;
+    if (++differing <= 5) {
+      ADD_FAILURE() << path.name << " " << row.name << "(" << std::hexfloat << inputs[i]
+                    << ") = " << ours[i] << ", the portable path's " << theirs[i];
+    }
+  }
+  std::printf("%s %s: %zu inputs against %s, %zu differing\n", path.name, row.name, inputs.size(),
+              portable.name, differing);
+  EXPECT_EQ(differing, 0u);
+}
+
 class ElementaryFunctions : public testing::TestWithParam<const KernelPath*> {};
 
 // IEEE 754 and C: bitwise, so the sign of zero counts; a NaN's sign and
@@ -296,6 +328,12 @@ std::vector<const KernelPath*> everyPath() {
   return {paths.begin(), paths.end()};
 }
 
+// A test's name: the row's function and the path, log_avx2.
+std::string rowAndPathName(
+    const testing::TestParamInfo<std::tuple<const Row*, const KernelPath*>>& info) {
+  return std::string(std::get<0>(info.param)->name) + "_" + std::get<1>(info.param)->name;
+}
+
 std::vector<const Row*> everyRow() {
   std::vector<const Row*> all;
   for (const Row& row : rows) all.push_back(&row);
@@ -305,10 +343,17 @@ std::vector<const Row*> everyRow() {
 INSTANTIATE_TEST_SUITE_P(, ElementaryFunctionAccuracy,
                          testing::Combine(testing::ValuesIn(everyRow()),
                                           testing::ValuesIn(everyPath())),
-                         [](const testing::TestParamInfo<ElementaryFunctionAccuracy::ParamType>& info) {
-                           return std::string(std::get<0>(info.param)->name) + "_" +
-                                  std::get<1>(info.param)->name;
-                         });
+                         rowAndPathName);
+
+std::vector<const KernelPath*> everyWiderPath() {
+  const std::vector<const KernelPath*> paths = everyPath();
+  return {paths.begin() + 1, paths.end()};
+}
+
+INSTANTIATE_TEST_SUITE_P(, ElementaryFunctionBits,
+                         testing::Combine(testing::ValuesIn(everyRow()),
+                                          testing::ValuesIn(everyWiderPath())),
+                         rowAndPathName);
 
 INSTANTIATE_TEST_SUITE_P(, ElementaryFunctions, testing::ValuesIn(everyPath()),
                          [](const testing::TestParamInfo<const KernelPath*>& info) {

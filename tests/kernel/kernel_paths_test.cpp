@@ -32,6 +32,7 @@ using velquin::KernelPath;
 
 constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+constexpr double tolerance = velquin::symmetryTolerance;
 // Blocks a path did not write keep this (a signalling NaN's pattern, which
 // no result is).
 constexpr uint64_t untouched = 0x7FF4DEADBEEF0001u;
@@ -110,7 +111,7 @@ std::vector<double> randomStack(uint64_t count, std::mt19937_64& random) {
 std::vector<double> adversarialStack(uint64_t count, std::mt19937_64& random) {
   const double specials[] = {0.0, -0.0, 1.0, -1.0, 2.0, 0.5, 3.0, 0x1p-1074, -0x1p-1074,
                              0x1p-1022, 1e-300, 1e-160, 1e154, 1e160, 1e300,
-                             1.7976931348623157e308, -1e300, inf, -inf, nan, 1e-9};
+                             1.7976931348623157e308, -1e300, inf, -inf, nan, tolerance};
   auto pick = [&] { return specials[random() % (sizeof specials / sizeof specials[0])]; };
   std::vector<double> stack;
   for (uint64_t k = 0; k < count; ++k) {
@@ -121,7 +122,7 @@ std::vector<double> adversarialStack(uint64_t count, std::mt19937_64& random) {
       case 1: pushBlock(stack, a, b, b, a); break;                        // equal diagonal
       case 2: pushBlock(stack, 1.0, 2.0, 2.0, 4.0); break;                // zero eigenvalue
       case 3: pushBlock(stack, 1.0, 2.0, 2.0, 1.0); break;                // negative one
-      case 4: pushBlock(stack, a, 0.0, 1e-9, d); break;                   // at the tolerance
+      case 4: pushBlock(stack, a, 0.0, tolerance, d); break;              // at the tolerance
       case 5: pushBlock(stack, 3.0, 1.0, 1.0 + 5e-10, 2.0); break;        // within tolerance
       case 6: pushBlock(stack, a, nan, b, d); break;                      // NaN M21 passes
       default: pushBlock(stack, a, b, b, d); break;
@@ -242,8 +243,8 @@ TEST_P(KernelPaths, OneSpecialBlockInAnOrdinaryGroupGivesTheOneBlockBits) {
 // blocks), in a later batch or in the tail.
 TEST_P(KernelPaths, StopsAtFirstFailingBlockAtEveryPosition) {
   std::mt19937_64 random(8);
-  const double justAbove = std::nextafter(1e-9, inf);
-  const double failures[][2] = {{0, justAbove}, {0, -justAbove}, {1, 1 + 2e-9}, {0, inf},
+  const double justAbove = std::nextafter(tolerance, inf);
+  const double failures[][2] = {{0, justAbove}, {0, -justAbove}, {1, 1 + 2 * tolerance}, {0, inf},
                                 {-inf, inf}};
   std::vector<uint64_t> counts;
   for (uint64_t count = 1; count <= 40; ++count) counts.push_back(count);
@@ -262,7 +263,7 @@ TEST_P(KernelPaths, StopsAtFirstFailingBlockAtEveryPosition) {
       if (failing + 3 < count) stack[4 * (failing + 3) + 1] += 1.0;
       if (failing + 1 < count) {
         stack[4 * (failing + 1) + 1] = 0.0;
-        stack[4 * (failing + 1) + 2] = 1e-9;
+        stack[4 * (failing + 1) + 2] = tolerance;
       }
       ASSERT_EQ(expectedRun(*GetParam().function, stack).passed, failing == count);
       expectAsContract(stack, "count " + std::to_string(count) + " failing " +

@@ -1,7 +1,8 @@
-// The kernel's exponential against its contract: worked examples (bitwise
-// where the result is exact, zeros' signs included), overflow and
-// underflow element by element, and random symmetric matrices against an
-// independent long double reference. Stacks on every path, the stop at the
+// The kernel's exponential against its contract where it is the
+// exponential's own: diagonal blocks, overflow and underflow element by
+// element, NaN entries, and random symmetric matrices against an
+// independent long double reference (the worked examples of both functions
+// are worked_examples_test's). Stacks on every path, the stop at the
 // first failing block, the symmetry test and the element it reads are the
 // paths test's and the logarithm test's, for both functions; accuracy
 // against MPFR is exp_accuracy_test's.
@@ -24,7 +25,6 @@ namespace {
 
 constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-constexpr uint64_t negativeZeroBits = 0x8000000000000000u;
 
 Block expOf(const Block& m) {
   Block out{};
@@ -51,19 +51,6 @@ double normwiseError(const Block& out, const std::array<long double, 3>& ref) {
   return static_cast<double>(worst / (norm * std::numeric_limits<double>::epsilon()));
 }
 
-TEST(SymmetricMatrixExp, IdentityMultipleGivesExpOnDiagonalAndNegativeZeros) {
-  for (double a : {0.0, 1.0, -2.5, 1e-300, 700.0, -700.0}) {
-    const Block out = expOf({a, 0.0, 0.0, a});
-    EXPECT_EQ(bitsOf(out[0]), bitsOf(out[3])) << a;
-    EXPECT_LE(testing_support::ulpsBetween(out[0], std::exp(static_cast<long double>(a))), 1.0) << a;
-    EXPECT_EQ(bitsOf(out[1]), negativeZeroBits) << a;
-    EXPECT_EQ(bitsOf(out[2]), negativeZeroBits) << a;
-  }
-  const Block identity = expOf({0.0, 0.0, 0.0, 0.0});
-  EXPECT_EQ(identity[0], 1.0);  // e^0 is exactly 1
-  EXPECT_EQ(identity[3], 1.0);
-}
-
 // Diagonal blocks give the kernel's exp of each entry, whichever is the
 // larger, with off-diagonals +0: also where one exponential overflows or
 // underflows (no 0 * inf) and where an entry lies far past the range.
@@ -84,31 +71,6 @@ TEST(SymmetricMatrixExp, DiagonalGivesExpOfEachEntryAndPlusZeros) {
     }
     EXPECT_EQ(bitsOf(out[1]), 0u) << c.a << " " << c.d;
     EXPECT_EQ(bitsOf(out[2]), 0u) << c.a << " " << c.d;
-  }
-}
-
-TEST(SymmetricMatrixExp, WorkedExamplesMatchReference) {
-  struct Case { double a, b, d; };
-  for (const Case& c : {Case{0, 1, 0}, Case{2, 1, 2}, Case{3, 1, 2}, Case{2, -1, 2},
-                        Case{1, 1e-3, 1}, Case{5, 2, 1}, Case{1, 0.5, 3}, Case{-3, 2, 1}}) {
-    const Block out = expOf({c.a, c.b, c.b, c.d});
-    EXPECT_LE(normwiseError(out, referenceExp(c.a, c.b, c.d)), 8.0)
-        << c.a << " " << c.b << " " << c.d;
-    EXPECT_EQ(bitsOf(out[1]), bitsOf(out[2]));
-  }
-  // The values a reader can check by eye: cosh 1 and sinh 1, also with
-  // a -0 on the diagonal (a - d = -0, which must pair as +0 does), and
-  // past the range there.
-  for (const Block& m : {Block{0, 1, 1, 0}, Block{-0.0, 1, 1, 0}, Block{0, 1, 1, -0.0}}) {
-    const Block flip = expOf(m);
-    EXPECT_NEAR(flip[0], 1.5430806348152437, 4e-16) << m[0] << " " << m[3];
-    EXPECT_NEAR(flip[2], 1.1752011936438014, 4e-16) << m[0] << " " << m[3];
-    EXPECT_NEAR(flip[3], 1.5430806348152437, 4e-16) << m[0] << " " << m[3];
-  }
-  for (const double b : {1000.0, -1000.0}) {
-    const Block far = expOf({-0.0, b, b, 0});
-    EXPECT_EQ(far[0], inf);
-    EXPECT_EQ(far[2], b > 0 ? inf : -inf) << b;
   }
 }
 

@@ -54,7 +54,8 @@ foreach(function IN LISTS VELQUIN_FUNCTIONS)
   endif()
   add_executable(${test_target} ${sources})
   target_include_directories(${test_target} PRIVATE ${tests_dir}/gateway ${tests_dir}/support)
-  target_link_libraries(${test_target} PRIVATE velquin_kernel velquin_macho_loader GTest::gtest_main)
+  target_link_libraries(${test_target} PRIVATE velquin_kernel velquin_macho_loader velquin_function_table
+                        velquin_gateway_header GTest::gtest_main)
   target_compile_definitions(${test_target} PRIVATE VELQUIN_MODULE_PATH="${bundle}"
                              VELQUIN_FUNCTION_UNDER_TEST="${function}")
   gtest_discover_tests(${test_target} TEST_PREFIX "${prefix}")
@@ -66,8 +67,9 @@ foreach(function IN LISTS VELQUIN_FUNCTIONS)
     ${tests_dir}/vectors/run_blocks.cpp ${tests_dir}/windows/kernel_through_module.cpp
     ${tests_dir}/gateway/loaded_gateway_macho.cpp)
   target_include_directories(${runner} PRIVATE
-    ${tests_dir}/gateway "${PROJECT_SOURCE_DIR}/kernel/include")
-  target_link_libraries(${runner} PRIVATE velquin_macho_loader)
+    ${tests_dir}/gateway ${tests_dir}/support "${PROJECT_SOURCE_DIR}/kernel/include")
+  target_link_libraries(${runner} PRIVATE velquin_macho_loader velquin_function_table
+                        velquin_gateway_header)
   target_compile_definitions(${runner} PRIVATE VELQUIN_MODULE_PATH="${bundle}"
                              VELQUIN_FUNCTION_UNDER_TEST="${function}")
 

@@ -2,14 +2,16 @@
 % every error an Octave call can reach, the same for both functions, and
 % each function's worked examples and agreement with Octave's own logm or
 % expm.
-% Usage: octave-cli run_tests.m MODULE_DIR FUNCTION   (velquin or velquinexp)
+% Usage: octave-cli run_tests.m MODULE_DIR FUNCTION FACTS
+% (FUNCTION: velquin or velquinexp; FACTS: the file print_gateway_facts
+% wrote for it, with the gateway's messages and the symmetry tolerance)
 1;
 
 function expect_error(fn, call, identifier, message, X)
   % `call` is a function handle, or code to evaluate with X in scope (for
   % calls that request no output or two) where FN stands for the
-  % function's name. Octave prefixes a MEX error's text with the
-  % function's name.
+  % function's name; `message` is one of the gateway's (fn.facts). Octave
+  % prefixes a MEX error's text with the function's name.
   try
     if ischar(call)
       eval(strrep(call, 'FN', fn.name));
@@ -18,7 +20,7 @@ function expect_error(fn, call, identifier, message, X)
     end
   catch err
     assert(err.identifier, identifier);
-    assert(err.message, [fn.name ': ' fn.upper message]);
+    assert(err.message, [fn.name ': ' message]);
     return;
   end
   error('no error raised; expected "%s"', message);
@@ -58,13 +60,14 @@ function test_empty_stacks(fn)
 end
 
 function test_symmetry_tolerance(fn)
-  Y = fn.f([1 1e-9; 0 1]);                        % exactly the tolerance
+  tolerance = fn.facts.symmetryTolerance;
+  Y = fn.f([1 tolerance; 0 1]);                   % exactly the tolerance
   Y = fn.f([1 NaN; 1 1]);                         % NaN passes the test
   Y = fn.f([3 1 + 5e-10; 1 2]);                   % M12 is used
   assert(isequal(Y, fn.f([3 1 + 5e-10; 1 + 5e-10 2])));
   Y = fn.f([3 1; NaN 2]);                         % M21 = NaN: finite, from M12
   assert(isequal(Y, fn.f([3 1; 1 2])));
-  expect_error(fn, @() fn.f([1 2e-9; 0 1]), '', ' only works for symmetric matrices.');
+  expect_error(fn, @() fn.f([1 2 * tolerance; 0 1]), '', fn.facts.notSymmetric);
 end
 
 function test_complex_input_uses_real_parts(fn)
@@ -78,24 +81,26 @@ function test_argument_count_errors(fn)
   X = eye(2);
   nargin_id = 'MATLAB:mexcpp:nargin';
   nargout_id = 'MATLAB:mexcpp:nargout';
-  expect_error(fn, @() fn.f(), nargin_id, ' requires one input.');
-  expect_error(fn, @() fn.f(X, X), nargin_id, ' requires one input.');
-  expect_error(fn, '[a, b] = FN(X, X);', nargin_id, ' requires one input.', X);
-  expect_error(fn, 'FN();', nargin_id, ' requires one input.', X);
-  expect_error(fn, 'FN(X);', nargout_id, ' produces one output.', X);
-  expect_error(fn, '[a, b] = FN(X);', nargout_id, ' produces one output.', X);
+  inputs = fn.facts.inputCount;
+  outputs = fn.facts.outputCount;
+  expect_error(fn, @() fn.f(), nargin_id, inputs);
+  expect_error(fn, @() fn.f(X, X), nargin_id, inputs);
+  expect_error(fn, '[a, b] = FN(X, X);', nargin_id, inputs, X);
+  expect_error(fn, 'FN();', nargin_id, inputs, X);
+  expect_error(fn, 'FN(X);', nargout_id, outputs, X);
+  expect_error(fn, '[a, b] = FN(X);', nargout_id, outputs, X);
 end
 
 function test_shape_and_class_errors(fn)
   for bad = {ones(3), ones(1, 4), ones(4, 1), ones(2, 3), ones(3, 2), zeros(0, 0), ones(2, 1, 2), 'ab', {1}}
-    expect_error(fn, @() fn.f(bad{1}), '', ' only works for 2x2 matrices.');
+    expect_error(fn, @() fn.f(bad{1}), '', fn.facts.not2x2);
   end
   s.a = 1;
   classes = {single(eye(2)), int8(eye(2)), uint16(eye(2)), int64(eye(2)), true(2), ...
              ['ab'; 'cd'], cell(2, 2), repmat(s, 2, 2), sparse(eye(2)), ...
              sparse(complex(eye(2), eye(2))), single(complex(eye(2), 1)), zeros(2, 2, 0, 'single')};
   for k = 1:numel(classes)
-    expect_error(fn, @() fn.f(classes{k}), '', ' requires a full double array.');
+    expect_error(fn, @() fn.f(classes{k}), '', fn.facts.notFullDouble);
   end
 end
 
@@ -105,7 +110,7 @@ function test_error_leaves_output_unassigned(fn)
   try
     Y = fn.f(X);
   catch err
-    assert(err.message, [fn.name ': ' fn.upper ' only works for symmetric matrices.']);
+    assert(err.message, [fn.name ': ' fn.facts.notSymmetric]);
   end
   assert(Y, 'untouched');
 end
@@ -179,7 +184,7 @@ module_dir = args{1};
 name = args{2};
 addpath(module_dir);
 addpath(fileparts(mfilename('fullpath')));
-fn = struct('name', name, 'upper', upper(name), 'f', str2func(name));
+fn = struct('name', name, 'f', str2func(name), 'facts', gateway_facts(args{3}));
 tests = {@test_shapes_and_blockwise_results, @test_empty_stacks, @test_symmetry_tolerance, ...
          @test_complex_input_uses_real_parts, @test_argument_count_errors, ...
          @test_shape_and_class_errors, @test_error_leaves_output_unassigned};

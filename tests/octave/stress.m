@@ -6,7 +6,9 @@
 % not the output of a successful call once it is cleared, not the partly
 % filled output of a call that fails the symmetry test, nothing on the
 % paths that raise an error before allocating.
-% Usage: octave-cli stress.m MODULE_DIR FUNCTION   (velquin or velquinexp)
+% Usage: octave-cli stress.m MODULE_DIR FUNCTION FACTS
+% (FUNCTION: velquin or velquinexp; FACTS: the file print_gateway_facts
+% wrote for it, with the gateway's messages and the symmetry tolerance)
 1;
 
 function kb = resident_kb(field_name = 'VmRSS')
@@ -75,7 +77,7 @@ end
 
 function test_large_stacks(fn)
   f = fn.f;
-  message = [fn.name ': ' fn.upper ' only works for symmetric matrices.'];
+  message = [fn.name ': ' fn.facts.notSymmetric];
   % 20000085 blocks, 640 MB each for input and output; an odd count, so
   % that every vector path ends in a partial step.
   for m = 190477
@@ -112,15 +114,15 @@ function test_every_path_keeps_memory_steady(fn)
   rand('seed', 7);
   X = periodic_stack(40) .* (1 + rand(1, 1, 4200));   % 4200 blocks
   first_asymmetric = X; first_asymmetric(2, 1, 1) += 1e-6;
-  last_asymmetric = X; last_asymmetric(2, 1, end) += 2e-9;
+  last_asymmetric = X; last_asymmetric(2, 1, end) += 2 * fn.facts.symmetryTolerance;
   s.field = 1;
   nargin_id = 'MATLAB:mexcpp:nargin';
   nargout_id = 'MATLAB:mexcpp:nargout';
-  inputs = [fn.upper ' requires one input.'];
-  outputs = [fn.upper ' produces one output.'];
-  shape = [fn.upper ' only works for 2x2 matrices.'];
-  full = [fn.upper ' requires a full double array.'];
-  symmetric = [fn.upper ' only works for symmetric matrices.'];
+  inputs = fn.facts.inputCount;
+  outputs = fn.facts.outputCount;
+  shape = fn.facts.not2x2;
+  full = fn.facts.notFullDouble;
+  symmetric = fn.facts.notSymmetric;
   % name, call, identifier, message ('' for a call that succeeds)
   paths = {
     'result, 4200 blocks',            @() one_output(f, X),                       '', ''
@@ -196,7 +198,7 @@ module_dir = args{1};
 name = args{2};
 addpath(module_dir);
 addpath(fileparts(mfilename('fullpath')));
-fn = struct('name', name, 'upper', upper(name), 'f', str2func(name));
+fn = struct('name', name, 'f', str2func(name), 'facts', gateway_facts(args{3}));
 tests = {@test_large_stacks, @test_every_path_keeps_memory_steady};
 [passed, failed] = run_test_list(tests, fn);
 printf('octave stress, %s: %d passed, %d failed, peak resident %d MB\n', name, passed, failed, ...

@@ -1,10 +1,11 @@
-function check_help(module_dir, repo_root, name)
+function check_help(module_dir, repo_root, name, facts_dir)
 % The module NAME (velquin or velquinexp) in module_dir is what `NAME`
 % runs, and NAME.m beside it is what `help NAME` shows, laid out as a
 % built-in's help within 80 columns: every message the gateway can raise,
 % in the gateway's order of checks, the same list as the README's, an
 % example whose printed output is what the module gives, and Octave tests
-% that `test NAME` runs.
+% that `test NAME` runs. The messages are the gateway's own, as a build
+% wrote them to facts_dir/NAME.txt (print_gateway_facts).
 upper_name = upper(name);
 % What each help names: its call, the function of the blocks, its
 % variables and the built-in it stands beside.
@@ -45,26 +46,10 @@ where = cellfun(@(s) min([strfind(text, s), Inf]), sections);
 assert(all(isfinite(where)) && issorted(where), 'help sections out of order: %s', ...
        strjoin(sections(~isfinite(where)), ', '));
 
-% The gateway raises its messages in the order it checks, top to bottom:
-% the fields of its messages in the order the checks use them, each the
-% text the macro gives that field, after the function's name.
-gateway = fileread(fullfile(repo_root, 'gateway', 'matrix_function_gateway.h'));
-fields = regexp(regexp(gateway, 'struct GatewayMessages \{[^}]*\}', 'match', 'once'), ...
-                'const char\* (\w+);', 'tokens');
-fields = cellfun(@(t) t{1}, fields, 'UniformOutput', false);
-texts = regexp(gateway, 'NAME "([^"]*)"', 'tokens');
-texts = cellfun(@(t) [upper_name t{1}], texts, 'UniformOutput', false);
-used = regexp(regexp(gateway, 'inline void matrixFunctionGateway.*', 'match', 'once'), ...
-              'messages\.(\w+)', 'tokens');
-used = cellfun(@(t) t{1}, used, 'UniformOutput', false);
-assert(numel(fields), 7);
-assert(numel(texts), 7);
-assert(numel(used), 7);
-messages = cellfun(@(f) texts{strcmp(fields, f)}, used, 'UniformOutput', false);
-% The entry file passes this function's name to the macro.
-entry = fileread(fullfile(repo_root, 'gateway', [name '.cpp']));
-assert(any(strfind(entry, ['VELQUIN_GATEWAY_MESSAGES("' upper_name '")'])), ...
-       'gateway/%s.cpp does not give its messages its name', name);
+% The gateway's messages in the order it checks them, from its own table.
+addpath(fullfile(repo_root, 'tests', 'octave'));
+facts = gateway_facts(fullfile(facts_dir, [name '.txt']));
+messages = facts.messages;
 readme = fileread(fullfile(repo_root, 'README.md'));
 for doc = {{'help', text}, {'README.md', readme}}
   where = cellfun(@(m) min([strfind(doc{1}{2}, m), Inf]), messages);
@@ -75,14 +60,15 @@ end
 
 % Each error an Octave call can reach says what the list says, at its place.
 X = eye(2);
-reachable = {'R = FN();', 1; 'FN(X);', 2; 'R = FN(ones(3));', 4; ...
-             'R = FN(single(X));', 5; 'R = FN([1 1; 0 1]);', 7};
+reachable = {'R = FN();', 'inputCount'; 'FN(X);', 'outputCount'; ...
+             'R = FN(ones(3));', 'not2x2'; 'R = FN(single(X));', 'notFullDouble'; ...
+             'R = FN([1 1; 0 1]);', 'notSymmetric'};
 for k = 1:rows(reachable)
   try
     eval(strrep(reachable{k, 1}, 'FN', name));
     error('no error from %s', reachable{k, 1});
   catch err
-    assert(err.message, [name ': ' messages{reachable{k, 2}}]);
+    assert(err.message, [name ': ' facts.(reachable{k, 2})]);
   end
 end
 

@@ -16,12 +16,15 @@ mkdir -p "$work/home"
 octave_eval() {
   HOME="$work/home" bash "$root/scripts/octave.sh" --eval "$1"
 }
-functions=(velquin velquinexp)
+# The functions of the blocks, from their table; and what the linux build
+# wrote of each from the code: its gateway's messages and the tolerance.
+mapfile -t functions < <(awk '!/^#/ && NF { print $1 }' cmake/matrix_functions.txt)
+facts="$root/build/linux/gateway_facts"
 octave_tests() {  # octave_tests MODULE_DIR: the Octave tests of each function
   local function
   for function in "${functions[@]}"; do
     HOME="$work/home" bash "$root/scripts/octave.sh" "$root/tests/octave/run_tests.m" "$1" \
-      "$function" || return 1
+      "$function" "$facts/$function.txt" || return 1
   done
 }
 result_bits() {  # result_bits MODULE_DIR OUT
@@ -115,7 +118,8 @@ test_release_folder_stands_alone() {
 
 test_release_folder_runs_module_and_shows_help() {
   octave_eval "addpath('$here'); addpath('$release');
-    check_help('$release', '$root', 'velquin'); check_help('$release', '$root', 'velquinexp');"
+    check_help('$release', '$root', 'velquin', '$facts');
+    check_help('$release', '$root', 'velquinexp', '$facts');"
 }
 
 test_archives_are_reproducible() {
@@ -192,7 +196,8 @@ test_octave_package_installs_loads_and_documents() {
   local prefix="$work/pkg"
   local module_dir
   module_dir=$(octave_eval "addpath('$here'); d = install_package('$root/$tarball', '$prefix', '$version'); \
-                            check_help(d, '$root', 'velquin'); check_help(d, '$root', 'velquinexp'); \
+                            check_help(d, '$root', 'velquin', '$facts'); \
+                            check_help(d, '$root', 'velquinexp', '$facts'); \
                             check_package_conventions(d); \
                             write_result_bits('$work/package.bits'); printf('%s', d);" |
                tail -n 1) || return 1

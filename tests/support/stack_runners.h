@@ -3,6 +3,7 @@
 #ifndef VELQUIN_TESTS_STACK_RUNNERS_H
 #define VELQUIN_TESTS_STACK_RUNNERS_H
 
+#include <cctype>
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -23,7 +24,9 @@ inline std::vector<StackRunner> everyStackRunner() {
   std::vector<StackRunner> runners;
   for (int f = 0; f < matrixFunctionCount; ++f) {
     const MatrixFunction* function = &matrixFunctions()[f];
-    const std::string prefix = function->function == velquin::MatrixFunction::Exp ? "exp_" : "log_";
+    std::string prefix = function->kernelName;
+    for (char& c : prefix) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    prefix += "_";
     for (const velquin::KernelPath* path : velquin::allKernelPaths()) {
       runners.push_back({prefix + path->name, function, path});
     }

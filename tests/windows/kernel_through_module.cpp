@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "gateway_messages.h"
 #include "gateway_under_test.h"
 #include "stand_in_host.h"
 #include "velquin/symmetric_matrix_exp.h"
@@ -21,8 +22,8 @@ namespace {
 
 // `output` is zero-filled, as the kernel's callers give it; on a failed
 // block the module's partly filled output is copied back, zeros included.
-bool throughModule(const char* function, const char* upperName, const double* input,
-                   double* output, uint64_t blockCount) {
+bool throughModule(const char* function, const double* input, double* output,
+                   uint64_t blockCount) {
   if (strcmp(function, VELQUIN_FUNCTION_UNDER_TEST) != 0) {
     fprintf(stderr, "the module computes %s, not %s\n", VELQUIN_FUNCTION_UNDER_TEST, function);
     abort();
@@ -33,7 +34,7 @@ bool throughModule(const char* function, const char* upperName, const double* in
   const standin::CallOutcome outcome = standin::callGateway(gatewayUnderTest(), 1, {x});
   standin::destroyArray(x);
   if (outcome.raised) {
-    if (outcome.message != std::string(upperName) + " only works for symmetric matrices." ||
+    if (outcome.message != testing_support::gatewayMessagesOf(function).notSymmetric ||
         outcome.outputDataAtError.size() != count) {
       fprintf(stderr, "unexpected error from the module: %s\n", outcome.message.c_str());
       abort();
@@ -58,11 +59,11 @@ bool throughModule(const char* function, const char* upperName, const double* in
 namespace velquin {
 
 bool symmetricMatrixLogStack(const double* input, double* output, uint64_t blockCount) {
-  return throughModule("velquin", "VELQUIN", input, output, blockCount);
+  return throughModule("velquin", input, output, blockCount);
 }
 
 bool symmetricMatrixExpStack(const double* input, double* output, uint64_t blockCount) {
-  return throughModule("velquinexp", "VELQUINEXP", input, output, blockCount);
+  return throughModule("velquinexp", input, output, blockCount);
 }
 
 }  // namespace velquin
