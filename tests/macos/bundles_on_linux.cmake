@@ -54,7 +54,8 @@ endfunction()
 add_executable(${platform}_guarded_call_test guarded_call_test.cpp)
 target_link_libraries(${platform}_guarded_call_test PRIVATE velquin_macho_loader
                       GTest::gtest_main)
-gtest_discover_tests(${platform}_guarded_call_test TEST_PREFIX "${platform}.")
+gtest_discover_tests(${platform}_guarded_call_test TEST_PREFIX "${platform}."
+                     DISCOVERY_TIMEOUT ${velquin_discovery_timeout})
 
 foreach(function IN LISTS VELQUIN_FUNCTIONS)
   set(bundle "${VELQUIN_MACOS_DIST_DIR}/${function}.${platform}")
@@ -69,7 +70,8 @@ foreach(function IN LISTS VELQUIN_FUNCTIONS)
                              ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${test_target} PRIVATE velquin_kernel velquin_macho_loader GTest::gtest_main)
   target_compile_definitions(${test_target} PRIVATE ${bundle_definitions})
-  gtest_discover_tests(${test_target} TEST_PREFIX "${prefix}" PROPERTIES SKIP_RETURN_CODE ${skipped_status})
+  gtest_discover_tests(${test_target} TEST_PREFIX "${prefix}" DISCOVERY_TIMEOUT ${velquin_discovery_timeout}
+                       PROPERTIES SKIP_RETURN_CODE ${skipped_status})
 
   # The shared test vectors: the kernel runner with the kernel answered by
   # the bundle's mexFunction, on each path the bundle's dispatcher can take.
