@@ -4,15 +4,17 @@
 # then the archives are assembled from dist/ and what users install is
 # tested (tests/package/run_tests.sh).
 #
-# The presets build side by side, then test side by side; the archives are
-# made and tested as soon as the presets that build a deliverable are built.
+# The presets build and test side by side, each preset's tests once it and
+# the macOS presets are built; the archives are made and tested as soon as
+# the presets that build a deliverable are built.
 # Each step's output goes to build/logs/<step>.log; a line says when a step
 # ends, and the end gives, in the order of scripts/presets.txt, each step's
 # outcome and test summary, the log's end for a step that failed, and the
 # steps that failed.
 #
-# VELQUIN_JOBS (default: the processors this process may use) is the
-# number of compilers or tests all steps together keep running.
+# VELQUIN_JOBS (default: the processors this process may use): each
+# preset builds with twice its even share of them, and each test run (a
+# preset's, the package tests) may use them all.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -76,13 +78,15 @@ run_step() {  # run_step STEP FUNCTION [ARGUMENTS...]
 }
 # The outcome of a step's last stage: built, passed, failed …
 last_outcome() { tail -n 1 "$logs/$1.outcome" 2>/dev/null; }
-built() { last_outcome "$1" | grep -q '^built'; }
+built() { head -n 1 "$logs/$1.outcome" 2>/dev/null | grep -q '^built'; }
+# Waits until each preset's build has ended, however it ended.
+await_builds() {  # await_builds PRESET...
+  local preset
+  for preset in "$@"; do
+    until [ -s "$logs/$preset.outcome" ]; do sleep 1; done
+  done
+}
 has_tests() { grep -qx "$1" <<<"$test_presets"; }
-
-# Each step's share of the jobs: the steps run together are not all busy
-# at once (configuring, linking, waiting on emulators), so twice an even
-# share, and at least two.
-share() { local n=$(((2 * jobs + $1 - 1) / $1)); echo $((n < 2 ? 2 : n)); }
 
 build_preset() {  # build_preset PRESET JOBS
   echo "=== configure $1"
@@ -102,45 +106,45 @@ package_and_test() {  # package_and_test JOBS
 }
 
 test_presets=$(ctest --list-presets 2>/dev/null | sed -n 's/^ *"\([^"]*\)".*/\1/p')
-tested=()
-for preset in "${velquin_presets[@]}"; do
-  if has_tests "$preset"; then tested+=("$preset"); fi
-done
-build_jobs=$(share ${#velquin_presets[@]})
-test_jobs=$(share $((${#tested[@]} + 1)))
+# The Linux presets' tests run the bundles of the macOS presets, which
+# build in seconds: every preset's tests wait for those builds.
+mapfile -t bundle_presets < <(printf '%s\n' "${velquin_presets[@]}" | grep '^macos-')
+# Each build's share of the jobs: the builds run together are not all busy
+# at once (configuring, linking, listing tests under emulators), so twice
+# an even share, and at least two. Tests are short or wait (on emulators,
+# on fuzzing's clock) and use little memory: each test run may use every
+# job.
+build_jobs=$(((2 * jobs + ${#velquin_presets[@]} - 1) / ${#velquin_presets[@]}))
+build_jobs=$((build_jobs < 2 ? 2 : build_jobs))
 
-echo "=== building ${velquin_presets[*]} side by side, $build_jobs jobs each (logs in $logs/)"
-declare -A build_pid
+# A preset's build, then, if it has a test preset, its tests.
+build_and_test() {  # build_and_test PRESET
+  run_step "$1" build_preset "$1" "$build_jobs"
+  built "$1" || return 0
+  if ! has_tests "$1"; then
+    echo "passed (no tests)" >>"$logs/$1.outcome"
+    return 0
+  fi
+  await_builds "${bundle_presets[@]}"
+  run_step "$1" test_preset "$1" "$jobs"
+}
+
+echo "=== ${velquin_presets[*]}: each built ($build_jobs jobs) and tested side by side (logs in $logs/)"
+pids=()
 for preset in "${velquin_presets[@]}"; do
-  run_step "$preset" build_preset "$preset" "$build_jobs" &
-  build_pid[$preset]=$!
+  build_and_test "$preset" &
+  pids+=($!)
 done
 
 # The archives and their tests need only the deliverables: they start once
-# the release presets are built, while the others still build.
+# the release presets are built, while the others still build or test.
+await_builds "${velquin_release_presets[@]}"
 release_built=1
-for preset in "${velquin_release_presets[@]}"; do
-  wait "${build_pid[$preset]}" || true
-  built "$preset" || release_built=
-done
-package_pid=()
+for preset in "${velquin_release_presets[@]}"; do built "$preset" || release_built=; done
 if [ -n "$release_built" ]; then
-  run_step package package_and_test "$test_jobs" &
-  package_pid=($!)
+  run_step package package_and_test "$jobs" &
+  pids+=($!)
 else
   echo "not run: a release preset failed to build" >"$logs/package.outcome"
 fi
-for preset in "${velquin_presets[@]}"; do wait "${build_pid[$preset]}" || true; done
-
-echo "=== testing ${tested[*]} side by side, $test_jobs jobs each"
-test_pids=()
-for preset in "${velquin_presets[@]}"; do
-  if ! built "$preset"; then continue; fi
-  if has_tests "$preset"; then
-    run_step "$preset" test_preset "$preset" "$test_jobs" &
-    test_pids+=($!)
-  else
-    echo "passed (no tests)" >>"$logs/$preset.outcome"
-  fi
-done
-wait "${test_pids[@]}" "${package_pid[@]}" || true
+wait "${pids[@]}" || true
