@@ -8,7 +8,8 @@
 #   DLL_FOLDERS  folders, ':'-separated, where the program's DLLs are found
 #   --start      make the prefix, start a wine server that stays until
 #                --stop, and Wine's services with it (the tests' fixture:
-#                every test then finds Wine running)
+#                every test then finds Wine running); should the run be cut
+#                short, the server ends five idle minutes later by itself
 #   --stop       end that server and the services
 #
 # The wine server and Wine's own services are started here, detached from
@@ -25,8 +26,8 @@ WINEDLLOVERRIDES="mscoree,mshtml="  # no .NET or Gecko installer prompts
 WINESERVER=${WINESERVER:-$(dirname "$wine")/wineserver}
 export WINEPREFIX WINEDEBUG WINEDLLOVERRIDES WINESERVER
 
-start_server() {  # start_server [SECONDS]: how long it stays after the last program
-  "$WINESERVER" "-p${1-}" </dev/null >/dev/null 2>&1 || true
+start_server() {  # start_server SECONDS: how long it stays after the last program
+  "$WINESERVER" "-p$1" </dev/null >/dev/null 2>&1 || true
 }
 start_services() {
   timeout 60 "$wine" cmd.exe /c exit </dev/null >/dev/null 2>&1 || true
@@ -65,7 +66,7 @@ export WINEPATH
 if [ "${1-}" = --start ]; then
   # A server that lingers from listing the tests is replaced by one that stays.
   "$WINESERVER" -k 2>/dev/null || true
-  start_server
+  start_server 300
   start_services
   echo "Wine is running in $prefix"
   exit 0
