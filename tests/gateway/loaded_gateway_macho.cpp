@@ -7,16 +7,17 @@
 
 #include <utility>
 
+#include "bundle_from_macos_preset.h"
 #include "gateway_under_test.h"
 #include "mex_bundle.h"
 
 namespace {
 
 standin::MexBundle loadOrAbort() {
+  skipWhileBundleAbsent();
   standin::MexBundleLoad load = standin::loadMexBundle(VELQUIN_MODULE_PATH);
   if (!load.refusal.empty()) {
-    fprintf(stderr, "%s: %s (the macOS presets build it)\n", VELQUIN_MODULE_PATH,
-            load.refusal.c_str());
+    fprintf(stderr, "%s: %s\n", VELQUIN_MODULE_PATH, load.refusal.c_str());
     abort();
   }
   return std::move(load.bundle);

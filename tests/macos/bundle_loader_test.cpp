@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bundle_from_macos_preset.h"
 #include "macho_format.h"
 #include "mex_bundle.h"
 #include "platform_exports.h"
@@ -23,6 +24,7 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 Bytes bundleBytes() {
+  skipWhileBundleAbsent();
   Bytes bytes;
   FILE* file = fopen(VELQUIN_MODULE_PATH, "rb");
   if (file == nullptr) return bytes;

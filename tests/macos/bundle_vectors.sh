@@ -1,7 +1,8 @@
 #!/bin/sh
-# The shared test vectors through a macOS bundle on one kernel path: exit
-# status 77 (skipped) when the CPU, perhaps emulated, takes another path;
-# otherwise the results must be the committed ones, bit for bit.
+# The shared test vectors through a macOS bundle on one kernel path: the
+# skipped status (kernel_path_check's or the runner's) when the CPU,
+# perhaps emulated, takes another path or the bundle is absent; otherwise
+# the results must be the committed ones, bit for bit.
 #
 # Usage: bundle_vectors.sh PATH EMULATOR CHECKER RUNNER FUNCTION BLOCKS RESULTS PYTHON COMPARE
 #                          EXPECTED

@@ -3,19 +3,23 @@
 # its mexFunction, natively on x86-64 and under qemu-aarch64 in the aarch64
 # cross build. The bundles are the deliverables that the macos-x64 or
 # macos-arm64 preset left in the macOS presets' dist/: velquin's, with the
-# tests named <prefix>.*, and velquinexp's, <prefix>.velquinexp.*.
+# tests named <prefix>.*, and velquinexp's, <prefix>.velquinexp.*. Where
+# that preset has not run, every test that needs its bundle is skipped and
+# names it (bundle_from_macos_preset.h).
 #
 #   <prefix>.Gateway.*, .Unwinding.*  the gateway tests through the bundle
 #   <prefix>.BundleLoader.*           imports bound, changed copies refused
-#   <prefix>.GuardedCall.*            each guard of the call catching its fault
-#                                     (test gateways: velquin's run only)
+#   <platform>.GuardedCall.*          each guard of the call catching its fault
+#                                     (on gateways of the test's own, once)
 #   <prefix>.vectors.<path>           the shared test vectors through the
 #                                     bundle on one kernel path, bit for bit
 
 if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
   set(prefix mexmaci64)
+  set(bundle_preset macos-x64)
 elseif(CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
   set(prefix mexmaca64)
+  set(bundle_preset macos-arm64)
 else()
   return()
 endif()
@@ -28,9 +32,12 @@ include(GoogleTest)
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(tests_dir "${PROJECT_SOURCE_DIR}/tests")
 set(platform ${prefix})
+# The exit status of a test program that ctest reports as skipped.
+set(skipped_status 77)
 
 add_executable(kernel_path_check kernel_path_check.cpp)
 target_link_libraries(kernel_path_check PRIVATE velquin_kernel)
+target_compile_definitions(kernel_path_check PRIVATE VELQUIN_SKIPPED_STATUS=${skipped_status})
 
 # The vectors of `function` through its bundle's runner `runner` on
 # <path>, on the CPU <emulator> gives ("" for this one), or skipped.
@@ -40,25 +47,32 @@ function(velquin_bundle_vectors path emulator)
                    "$<TARGET_FILE:kernel_path_check>" "$<TARGET_FILE:${runner}>" ${function}
                    "${blocks}" "${results}/${path}.txt" "${Python3_EXECUTABLE}"
                    "${tests_dir}/vectors/compare_results.py" "${expected}")
-  set_tests_properties(${prefix}vectors.${path} PROPERTIES SKIP_RETURN_CODE 77)
+  set_tests_properties(${prefix}vectors.${path} PROPERTIES SKIP_RETURN_CODE ${skipped_status})
 endfunction()
+
+# The guards of a bundle's call, on gateways of the test's own: no bundle.
+add_executable(${platform}_guarded_call_test guarded_call_test.cpp)
+target_link_libraries(${platform}_guarded_call_test PRIVATE velquin_macho_loader
+                      GTest::gtest_main)
+gtest_discover_tests(${platform}_guarded_call_test TEST_PREFIX "${platform}."
+                     DISCOVERY_TIMEOUT ${velquin_discovery_timeout})
 
 foreach(function IN LISTS VELQUIN_FUNCTIONS)
   set(bundle "${VELQUIN_MACOS_DIST_DIR}/${function}.${platform}")
   velquin_function_test_prefix(prefix ${platform} ${function})
   set(test_target ${function}_${platform}_test)
-  set(sources ${tests_dir}/gateway/gateway_test.cpp ${tests_dir}/windows/unwind_test.cpp
-      ${tests_dir}/gateway/loaded_gateway_macho.cpp bundle_loader_test.cpp)
-  if(function STREQUAL "velquin")
-    list(APPEND sources guarded_call_test.cpp)
-  endif()
-  add_executable(${test_target} ${sources})
-  target_include_directories(${test_target} PRIVATE ${tests_dir}/gateway ${tests_dir}/support)
-  target_link_libraries(${test_target} PRIVATE velquin_kernel velquin_macho_loader velquin_function_table
-                        velquin_gateway_header GTest::gtest_main)
-  target_compile_definitions(${test_target} PRIVATE VELQUIN_MODULE_PATH="${bundle}"
-                             VELQUIN_FUNCTION_UNDER_TEST="${function}")
-  gtest_discover_tests(${test_target} TEST_PREFIX "${prefix}")
+  set(bundle_definitions VELQUIN_MODULE_PATH="${bundle}" VELQUIN_FUNCTION_UNDER_TEST="${function}"
+      VELQUIN_BUNDLE_PRESET="${bundle_preset}" VELQUIN_SKIPPED_STATUS=${skipped_status})
+  add_executable(${test_target} ${tests_dir}/gateway/gateway_test.cpp
+                 ${tests_dir}/windows/unwind_test.cpp ${tests_dir}/gateway/loaded_gateway_macho.cpp
+                 bundle_loader_test.cpp)
+  target_include_directories(${test_target} PRIVATE ${tests_dir}/gateway ${tests_dir}/support
+                             ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(${test_target} PRIVATE velquin_kernel velquin_macho_loader
+                        velquin_function_table velquin_gateway_header GTest::gtest_main)
+  target_compile_definitions(${test_target} PRIVATE ${bundle_definitions})
+  gtest_discover_tests(${test_target} TEST_PREFIX "${prefix}" DISCOVERY_TIMEOUT ${velquin_discovery_timeout}
+                       PROPERTIES SKIP_RETURN_CODE ${skipped_status})
 
   # The shared test vectors: the kernel runner with the kernel answered by
   # the bundle's mexFunction, on each path the bundle's dispatcher can take.
@@ -67,11 +81,11 @@ foreach(function IN LISTS VELQUIN_FUNCTIONS)
     ${tests_dir}/vectors/run_blocks.cpp ${tests_dir}/windows/kernel_through_module.cpp
     ${tests_dir}/gateway/loaded_gateway_macho.cpp)
   target_include_directories(${runner} PRIVATE
-    ${tests_dir}/gateway ${tests_dir}/support "${PROJECT_SOURCE_DIR}/kernel/include")
+    ${tests_dir}/gateway ${tests_dir}/support "${PROJECT_SOURCE_DIR}/kernel/include"
+    ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${runner} PRIVATE velquin_macho_loader velquin_function_table
                         velquin_gateway_header)
-  target_compile_definitions(${runner} PRIVATE VELQUIN_MODULE_PATH="${bundle}"
-                             VELQUIN_FUNCTION_UNDER_TEST="${function}")
+  target_compile_definitions(${runner} PRIVATE ${bundle_definitions})
 
   velquin_function_vectors(blocks expected ${function})
   set(results "${CMAKE_CURRENT_BINARY_DIR}/${function}-${platform}-results")
@@ -93,6 +107,7 @@ foreach(function IN LISTS VELQUIN_FUNCTIONS)
         add_test(NAME ${prefix}tails_under_qemu_${cpu}
                  COMMAND "${VELQUIN_QEMU_X86_64}" -cpu ${cpu} "$<TARGET_FILE:${test_target}>"
                          --gtest_filter=Gateway.StacksOfEveryTailLengthGiveTheKernelsResults)
+        set_tests_properties(${prefix}tails_under_qemu_${cpu} PROPERTIES SKIP_RETURN_CODE ${skipped_status})
       endforeach()
     endif()
   else()

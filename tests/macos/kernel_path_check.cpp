@@ -5,7 +5,8 @@
 // same way inside every module built from it.
 //
 // Usage: kernel_path_check PATH   (a name from the kernel's list of paths)
-// Exit status 0 when it does, 77 when it does not.
+// Exit status 0 when it does, VELQUIN_SKIPPED_STATUS (skipped) when it
+// does not.
 #include <stdio.h>
 #include <string.h>
 
@@ -27,5 +28,5 @@ int main(int argc, char** argv) {
     return 0;
   }
   printf("SKIP: this CPU takes the %s path, not %s\n", chosen->name, argv[1]);
-  return 77;
+  return VELQUIN_SKIPPED_STATUS;
 }

@@ -270,27 +270,47 @@ test_package_sources_build_the_neon_path_for_arm64() {
   python3 "$root/tests/kernel/check_kernel_instructions.py" aarch64-linux-gnu-objdump "$objects"/*.o
 }
 
-for test in test_archive_names_carry_the_version \
-            test_release_holds_every_module_and_checksums \
-            test_release_folder_stands_alone \
-            test_release_folder_runs_module_and_shows_help \
-            test_archives_are_reproducible \
-            test_source_build_passes_octave_tests \
-            test_readme_and_docs_links_resolve \
-            test_readme_source_build_runs_as_written \
-            test_source_build_in_package_src \
-            test_octave_package_installs_loads_and_documents \
-            test_readme_file_slices_run_as_written \
-            test_readme_log_euclidean_mean_runs_as_written \
-            test_package_sources_build_the_neon_path_for_arm64; do
-  if log=$("$test" 2>&1); then
+# The archives are made again by one test: it runs alone, before the
+# others read them. The others run side by side, VELQUIN_JOBS at a time
+# (default: the processors this process may use), each in folders of its
+# own; their outcomes are reported in this order.
+tests=(test_archive_names_carry_the_version
+       test_release_holds_every_module_and_checksums
+       test_release_folder_stands_alone
+       test_release_folder_runs_module_and_shows_help
+       test_source_build_passes_octave_tests
+       test_readme_and_docs_links_resolve
+       test_readme_source_build_runs_as_written
+       test_source_build_in_package_src
+       test_octave_package_installs_loads_and_documents
+       test_readme_file_slices_run_as_written
+       test_readme_log_euclidean_mean_runs_as_written
+       test_package_sources_build_the_neon_path_for_arm64)
+report() {  # report TEST STATUS: its line, and the end of its log if it failed
+  if [ "$2" -eq 0 ]; then
     passed=$((passed + 1))
-    echo "ok     ${test#test_}"
+    echo "ok     ${1#test_}"
   else
     failed=$((failed + 1))
-    echo "FAILED ${test#test_}"
-    printf '%s\n' "$log" | tail -n 30 | sed 's/^/    /'
+    echo "FAILED ${1#test_}"
+    tail -n 30 "$work/$1.log" | sed 's/^/    /'
   fi
+}
+status=0
+test_archives_are_reproducible >"$work/test_archives_are_reproducible.log" 2>&1 || status=$?
+report test_archives_are_reproducible "$status"
+
+jobs=${VELQUIN_JOBS:-$(nproc)}
+declare -A pid
+for test in "${tests[@]}"; do
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
+  "$test" >"$work/$test.log" 2>&1 &
+  pid[$test]=$!
+done
+for test in "${tests[@]}"; do
+  status=0
+  wait "${pid[$test]}" || status=$?
+  report "$test" "$status"
 done
 echo "package: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]
