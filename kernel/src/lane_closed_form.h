@@ -48,8 +48,9 @@
 //   through the final products by IEEE rules (0 * inf = NaN). Nothing is
 //   clamped. Every NaN result is made the one quiet NaN (quietNaNBits).
 
-// Steps 1-5 and the quotient of step 7: the eigenvalues m + f, m - f and
-// (2b)/delta, whose arctangent halved is the angle.
+// Steps 1-5 and the quotient of step 7: the eigenvalues m + f, m - f,
+// (2b)/delta, whose arctangent halved is the angle, and the signed
+// half-gap f itself.
 //
 // delta is -0 only for a = -0 and d = +0, where sigma takes it as +0 but
 // (2b)/delta has the sign of -0: the angle is the other eigenvector's, the
@@ -59,12 +60,13 @@
 // [-0 b; b 0], has the eigenvalues +-b, whose logarithms are NaN whatever
 // the angle.
 template <bool plusZeroDelta = false>
-VELQUIN_LANES void eigenvalues(Vec a, Vec b, Vec d, Vec& upper, Vec& lower, Vec& quotient) {
+VELQUIN_LANES void eigenvalues(Vec a, Vec b, Vec d, Vec& upper, Vec& lower, Vec& quotient,
+                               Vec& f) {
   const Vec m = (a + d) * 0.5;
   const Vec delta = a - d;
   const Vec r = squareRoot((b * 4.0) * b + delta * delta) * 0.5;
   const Vec sigma = selectNested(delta >= 0.0, 1.0, -1.0, -1.0);  // +-0 -> +1, NaN -> -1
-  const Vec f = sigma * r;
+  f = sigma * r;
   upper = m + f;
   lower = m - f;
   if constexpr (plusZeroDelta) {
@@ -88,6 +90,48 @@ VELQUIN_LANES void rotated(Vec theta, Vec g, Vec h, Vec& l11, Vec& l12, Vec& l22
   l11 = (s * s) * h + (c * c) * g;
   l12 = -((s * c) * (h - g));
   l22 = (c * c) * h + (s * s) * g;
+}
+
+// Steps 8 and 9 for the exponential, g = e^(m + f) and h = e^(m - f),
+// each element accurate relative to itself (see Accuracy above):
+//   diagonals     c^2 g + s^2 h and c^2 h + s^2 g, sums of positive terms;
+//                 below |s| = 2^-511, s^2 is subnormal or 0 where s^2 g
+//                 or s^2 h need not be, so there the term is s (s h) or
+//                 s (s g);
+//   off-diagonal  b (e^l1 - e^l2)/(l1 - l2), positive times b:
+//     r < 1/16    ((g + h)/2) tanh(r)/r, with no difference to cancel
+//                 (e^m sinh r / r = e^m cosh r tanh r / r);
+//     otherwise   -((s c)(h - g)), whose difference cancels by at most a
+//                 factor coth(1/16) < 16.1 of the errors of g and h;
+//     |s| < 2^-511 and r >= 1/16: s c may be subnormal, short of bits
+//                 while the element is not, so (((g - h) 2^-60)/(2f))
+//                 (b 2^60): b 2^60 is exact and normal, (g - h) 2^-60
+//                 exact unless the element is below 2^-1400, and the
+//                 quotient, at most 8 g 2^-60, cannot overflow.
+// A zero b keeps the formula's zero, -((s c)(h - g)): -0 for a*I, +0 for
+// a diagonal block, as the logarithm gives.
+VELQUIN_LANES void rotatedExponentials(Vec theta, Vec g, Vec h, Vec b, Vec f, Vec& l11, Vec& l12,
+                                       Vec& l22) {
+  Vec s, c;
+  sineCosine(theta, s, c);
+  const Vec ss = s * s, cc = c * c;
+  l11 = ss * h + cc * g;
+  l12 = -((s * c) * (h - g));
+  l22 = cc * h + ss * g;
+  const Vec r = clearSign(f);
+  const Mask nonzeroB = clearSign(b) > 0.0;
+  const Mask nearlyEqual = both(r < 0.0625, nonzeroB);
+  if (anyLane(nearlyEqual)) {
+    l12 = select(nearlyEqual, (((g + h) * 0.5) * tanhOverArgument(r * r)) * b, l12);
+  }
+  const Mask tinyAngle = clearSign(s) < 0x1p-511;  // 0x2000000000000000
+  if (anyLane(tinyAngle)) {
+    l11 = select(tinyAngle, s * (s * h) + cc * g, l11);
+    l22 = select(tinyAngle, cc * h + s * (s * g), l22);
+    const Vec quotient = ((g - h) * 0x1p-60) / (f + f);
+    const Mask apart = both(tinyAngle, both(nonzeroB, r >= 0.0625));
+    l12 = select(apart, quotient * (b * 0x1p60), l12);
+  }
 }
 
 // Where the exponential's formula serves a block: both eigenvalues, as
