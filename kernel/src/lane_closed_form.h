@@ -118,13 +118,14 @@ VELQUIN_LANES void rotatedExponentials(Vec theta, Vec g, Vec h, Vec b, Vec f, Ve
   l11 = ss * h + cc * g;
   l12 = -((s * c) * (h - g));
   l22 = cc * h + ss * g;
+  // Both rare on ordinary stacks: one test for the two.
   const Vec r = clearSign(f);
-  const Mask nonzeroB = clearSign(b) > 0.0;
-  const Mask nearlyEqual = both(r < 0.0625, nonzeroB);
-  if (anyLane(nearlyEqual)) {
-    l12 = select(nearlyEqual, (((g + h) * 0.5) * tanhOverArgument(r * r)) * b, l12);
-  }
+  const Mask near = r < 0.0625;
   const Mask tinyAngle = clearSign(s) < 0x1p-511;  // 0x2000000000000000
+  if (!anyLane(either(near, tinyAngle))) return;
+  const Mask nonzeroB = clearSign(b) > 0.0;
+  const Mask nearlyEqual = both(near, nonzeroB);
+  l12 = select(nearlyEqual, (((g + h) * 0.5) * tanhOverArgument(r * r)) * b, l12);
   if (anyLane(tinyAngle)) {
     l11 = select(tinyAngle, s * (s * h) + cc * g, l11);
     l22 = select(tinyAngle, cc * h + s * (s * g), l22);
