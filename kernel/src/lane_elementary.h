@@ -225,7 +225,8 @@ VELQUIN_LANES Vec exponentialMinusOneNearZero(Vec x) { return x + (x * x) * expo
 // divided difference (e^l1 - e^l2)/(l1 - l2) of nearly equal eigenvalues
 // from (e^l1 + e^l2)/2, which does not cancel (lane_closed_form.h).
 //
-// Approximation: the Taylor series in z = x^2 <= 2^-8 to z^5,
+// Approximation: the Taylor series in z = x^2 <= 2^-8 to z^5 (1 + z*P(z),
+// P of degree 4; kernel/math/derive),
 //   1 - z/3 + 2z^2/15 - 17z^3/315 + 62z^4/2835 - 1382z^5/155925,
 // whose terms alternate and fall by a factor of about 0.4z, so what is
 // left out is below the first term dropped, 21844 z^6/6081075 <= 2^-56.1.

@@ -455,8 +455,10 @@ TEST(RoundTrip, ExpOfLogGivesBackEveryPositiveDefiniteBlock) {
   }
 }
 
-// log(exp Y) = Y for symmetric Y with eigenvalues in [-700, 700] whose
-// spread s = l1 - l2 is at most 30: max|W - Y| <= 2e-13 max(1, max|Y|)
+// log(exp Y) = Y for symmetric Y with eigenvalues in [-708.39, 709.78],
+// where both exponentials are normal doubles (beyond, exp Y overflows or
+// underflows and nothing leads back to Y), whose spread s = l1 - l2 is at
+// most 30: max|W - Y| <= 2e-13 max(1, max|Y|)
 // where s <= 8, and beyond that at most four times as far from Y as the
 // way back from the exact exponential rounded to doubles: the stored
 // exponential's smaller eigenvalue is known only to about u e^s of
@@ -465,14 +467,16 @@ TEST(RoundTrip, ExpOfLogGivesBackEveryPositiveDefiniteBlock) {
 // of one.
 TEST(RoundTrip, LogOfExpGivesBackEveryBlockAsTheRoundedExponentialAllows) {
   std::mt19937_64 random(20270120);
+  const double lowest = -708.39, highest = 709.78;  // e^l a normal double
   std::printf("%6s %6s  %-28s %s\n", "spread", "blocks", "largest error / max(1, max|Y|)",
               "through the rounded exact exponential");
   for (double spread : {0.0, 1.0, 2.0, 4.0, 6.0, 8.0, 10.0, 15.0, 20.0, 30.0}) {
     std::vector<Block> blocks;
     for (int i = 0; i < 3000; ++i) {
-      // Half of them near 0, where max|Y| is smallest against the spread.
-      const double l = i % 2 ? uniform(random, -670, 670) : uniform(random, -spread, 0);
+      // Half of them anywhere in the range, up to its ends, half near 0,
+      // where max|Y| is smallest against the spread.
       const double gap = i % 4 < 2 ? spread : spread * uniform(random, 0, 1);
+      const double l = i % 2 ? uniform(random, lowest, highest - gap) : uniform(random, -spread, 0);
       blocks.push_back(rotated(l, l + gap, uniform(random, -3.2, 3.2)));
     }
     const std::vector<double> stack = testing_support::stackOf(blocks);

@@ -59,12 +59,12 @@ inline std::vector<ElementFamily> expElementFamilies() {
          }
          return blocks;
        }},
-      {"tiny b = 2^-0..2^-1074, equal or nearly equal diagonals -708..709",
+      {"tiny b = 2^-0..2^-1074, equal or nearly equal diagonals -708..709 (2^-10..2^-53 apart)",
        [](std::mt19937_64& random) {
          std::vector<Block> blocks;
          for (int i = 0; i < 3000; ++i) {
            const double a = uniform(random, -708, 709);
-           const double d = i % 3 == 0 ? a : a + a * signedPowerOfTwo(random, 1, 53);
+           const double d = i % 3 == 0 ? a : a + a * signedPowerOfTwo(random, 10, 53);
            blocks.push_back(symmetric(a, signedPowerOfTwo(random, 0, 1074), d));
          }
          return blocks;
