@@ -49,8 +49,7 @@
 //   clamped. Every NaN result is made the one quiet NaN (quietNaNBits).
 
 // Steps 1-5 and the quotient of step 7: the eigenvalues m + f, m - f,
-// (2b)/delta, whose arctangent halved is the angle, and the signed
-// half-gap f itself.
+// (2b)/delta, whose arctangent halved is the angle, and the half-gap r.
 //
 // delta is -0 only for a = -0 and d = +0, where sigma takes it as +0 but
 // (2b)/delta has the sign of -0: the angle is the other eigenvector's, the
@@ -61,12 +60,12 @@
 // the angle.
 template <bool plusZeroDelta = false>
 VELQUIN_LANES void eigenvalues(Vec a, Vec b, Vec d, Vec& upper, Vec& lower, Vec& quotient,
-                               Vec& f) {
+                               Vec& r) {
   const Vec m = (a + d) * 0.5;
   const Vec delta = a - d;
-  const Vec r = squareRoot((b * 4.0) * b + delta * delta) * 0.5;
+  r = squareRoot((b * 4.0) * b + delta * delta) * 0.5;
   const Vec sigma = selectNested(delta >= 0.0, 1.0, -1.0, -1.0);  // +-0 -> +1, NaN -> -1
-  f = sigma * r;
+  const Vec f = sigma * r;
   upper = m + f;
   lower = m - f;
   if constexpr (plusZeroDelta) {
@@ -104,14 +103,16 @@ VELQUIN_LANES void rotated(Vec theta, Vec g, Vec h, Vec& l11, Vec& l12, Vec& l22
 //     otherwise   -((s c)(h - g)), whose difference cancels by at most a
 //                 factor coth(1/16) < 16.1 of the errors of g and h;
 //     |s| < 2^-511 and r >= 1/16: s c may be subnormal, short of bits
-//                 while the element is not, so (((g - h) 2^-60)/(2f))
-//                 (b 2^60): b 2^60 is exact and normal, (g - h) 2^-60
+//                 while the element is not, so ((|g - h| 2^-60)/(2r))
+//                 (b 2^60): b 2^60 is exact and normal, |g - h| 2^-60
 //                 exact unless the element is below 2^-1400, and the
 //                 quotient, at most 8 g 2^-60, cannot overflow.
 // A zero b keeps the formula's zero, -((s c)(h - g)): -0 for a*I, +0 for
-// a diagonal block, as the logarithm gives.
-VELQUIN_LANES void rotatedExponentials(Vec theta, Vec g, Vec h, Vec b, Vec f, Vec& l11, Vec& l12,
-                                       Vec& l22) {
+// a diagonal block, as the logarithm gives. b is read from the block
+// again (`input`, the group's four elements as loadBlocks takes them)
+// only by the groups that hold such a block; |s| < 2^-511 is s^2 < 2^-1022.
+VELQUIN_LANES void rotatedExponentials(Vec theta, Vec g, Vec h, Vec r, const double* input,
+                                       Vec& l11, Vec& l12, Vec& l22) {
   Vec s, c;
   sineCosine(theta, s, c);
   const Vec ss = s * s, cc = c * c;
@@ -119,17 +120,18 @@ VELQUIN_LANES void rotatedExponentials(Vec theta, Vec g, Vec h, Vec b, Vec f, Ve
   l12 = -((s * c) * (h - g));
   l22 = cc * h + ss * g;
   // Both rare on ordinary stacks: one test for the two.
-  const Vec r = clearSign(f);
   const Mask near = r < 0.0625;
-  const Mask tinyAngle = clearSign(s) < 0x1p-511;  // 0x2000000000000000
+  const Mask tinyAngle = ss < 0x1p-1022;  // 0x0010000000000000
   if (!anyLane(either(near, tinyAngle))) return;
+  Vec a, m21, b, d;
+  loadBlocks(input, a, m21, b, d);
   const Mask nonzeroB = clearSign(b) > 0.0;
   const Mask nearlyEqual = both(near, nonzeroB);
   l12 = select(nearlyEqual, (((g + h) * 0.5) * tanhOverArgument(r * r)) * b, l12);
   if (anyLane(tinyAngle)) {
     l11 = select(tinyAngle, s * (s * h) + cc * g, l11);
     l22 = select(tinyAngle, cc * h + s * (s * g), l22);
-    const Vec quotient = ((g - h) * 0x1p-60) / (f + f);
+    const Vec quotient = (clearSign(g - h) * 0x1p-60) / (r + r);
     const Mask apart = both(tinyAngle, both(nonzeroB, r >= 0.0625));
     l12 = select(apart, quotient * (b * 0x1p60), l12);
   }

@@ -36,8 +36,8 @@ VELQUIN_LANES bool runBatch(const double* input, double* output, uint64_t groupC
   // Every select below is of values the same iteration computed: a select
   // into an array's own element would become a masked store.
   Vec upper[batchGroups], lower[batchGroups], quotient[batchGroups];
-  // The exponential's off-diagonal needs b and the signed half-gap f.
-  Vec offDiagonal[batchGroups], signedHalfGap[batchGroups];
+  // The exponential's off-diagonal needs the half-gap r.
+  Vec halfGaps[batchGroups];
   int kind[batchGroups];
   // Blocks the formula does not serve (lane_careful_form.h): the
   // logarithm's inputs, the exponential's lanes.
@@ -47,8 +47,8 @@ VELQUIN_LANES bool runBatch(const double* input, double* output, uint64_t groupC
     Vec a, m21, b, d;
     loadBlocks(input + 4 * laneCount * i, a, m21, b, d);
     if (anyAsymmetric(m21, b)) return false;
-    Vec u, l, q, f;
-    eigenvalues<function == MatrixFunction::Exp>(a, b, d, u, l, q, f);
+    Vec u, l, q, r;
+    eigenvalues<function == MatrixFunction::Exp>(a, b, d, u, l, q, r);
     kind[i] = plainGroup;
     if constexpr (function == MatrixFunction::Log) {
       if (!everyLane(plainLanes(u, l))) {
@@ -64,10 +64,7 @@ VELQUIN_LANES bool runBatch(const double* input, double* output, uint64_t groupC
     upper[i] = u;
     lower[i] = l;
     quotient[i] = q;
-    if constexpr (function == MatrixFunction::Exp) {
-      offDiagonal[i] = b;
-      signedHalfGap[i] = f;
-    }
+    if constexpr (function == MatrixFunction::Exp) halfGaps[i] = r;
   }
 
   Vec g[batchGroups], h[batchGroups];
@@ -132,7 +129,8 @@ VELQUIN_LANES bool runBatch(const double* input, double* output, uint64_t groupC
     if constexpr (function == MatrixFunction::Log) {
       rotated(theta[i], g[i], h[i], l11, l12, l22);
     } else {
-      rotatedExponentials(theta[i], g[i], h[i], offDiagonal[i], signedHalfGap[i], l11, l12, l22);
+      rotatedExponentials(theta[i], g[i], h[i], halfGaps[i], input + 4 * laneCount * i, l11, l12,
+                          l22);
     }
     if (kind[i] == carefulGroup) {
       if constexpr (function == MatrixFunction::Exp) {
