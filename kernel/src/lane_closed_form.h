@@ -24,21 +24,24 @@
 // 1e-154. Where that would miss max|Y - L| <= 1e-13 max(1, max|L|), the
 // stack driver takes lane_careful_form.h's eigenvalues instead.
 //
-// Accuracy of the exponential: an absolute error e in an eigenvalue is a
-// relative error e of its exponential. m and r carry errors of an ulp or
-// two of themselves, both at most max|Y| sqrt 2, so each eigenvalue is
-// within about 4 ulps of max|Y|, the smaller one's cancellation included,
-// and its exponential within 4 * 2^-52 max|Y| of itself; the smaller one
-// is at most the larger, the norm of the result at least half the larger,
-// and the angle, the functions and the rotation add a few 2^-52. So the
-// normwise error max|Z - E| / max|E| stays below 2^-49 max(1, max|Y|),
-// far inside 1e-13 max(1, max|Y|), for every block whose computed
-// eigenvalues lie in [-708, 709] (expPlainLanes), where both exponentials
-// are normal doubles; a small eigenvalue's error counts no more than the
-// larger's, so no ratio of eigenvalues needs another form. Beyond that
-// range an exponential overflows or underflows, or the squares do, and
-// products 0 * inf would make NaN: there the stack driver takes
-// lane_careful_form.h's exponential.
+// Accuracy of the exponential, element by element: an absolute error e in
+// an eigenvalue is a relative error e of its exponential. m and r carry
+// errors of an ulp or two of themselves, both at most max|Y| sqrt 2, and
+// m + f and m - f round once more (|l| <= 2.5 max|Y|), so g and h are each
+// within about (3 max|Y| + 1) 2^-52 of themselves, the exponential's own
+// 0.75 ulp included. The diagonals are sums of two positive terms, and the
+// off-diagonal of nearly equal eigenvalues a product (rotatedExponentials),
+// so they carry those relative errors and a few roundings; the off-diagonal
+// from the difference h - g, where r >= 1/16, multiplies them by at most
+// coth(1/16) < 16.1. So every element is within about
+// 16.1 (3 max|Y| + 4) 2^-52 < 2.6e-14 max(1, max|Y|) of itself (of 2^-1022
+// where it is below the normal doubles), a quarter of 1e-13 max(1, max|Y|),
+// for every block whose computed eigenvalues lie in [-708, 709]
+// (expPlainLanes), where both exponentials are normal doubles; the
+// MPFR test measures 1.5e-15 max(1, max|Y|) at most. Beyond that range an
+// exponential overflows or underflows, or the squares do, and products
+// 0 * inf would make NaN: there the stack driver takes lane_careful_form.h's
+// exponential.
 //
 // Special cases:
 //   theta is NaN (0/0 for a*I, inf/inf, NaN input) -> theta = +0, so a*I
