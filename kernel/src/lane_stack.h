@@ -4,8 +4,10 @@
 // routed to lane_careful_form.h. The third layer; one driver for every
 // path, the portable one being a lane width of one, and for both matrix
 // functions, the logarithm and the exponential, which share every step but
-// the one that applies the function to the eigenvalues and their careful
-// forms. No include guard: once per path, after lane_careful_form.h.
+// the one that applies the function to the eigenvalues, their careful
+// forms, and the last, where the exponential makes each element right on
+// its own (rotatedExponentials). No include guard: once per path, after
+// lane_careful_form.h.
 //
 // A group is laneCount consecutive blocks; loadBlocks gives each element
 // (M11, M21, M12, M22) of the group's blocks as one Vec, lane i from block
