@@ -6,8 +6,9 @@ mapped to their instructions by the program's disassembly, and only those
 inside the path's own functions count. Static, non-PIE programs only, for
 AArch64 or x86-64.
 
-Usage: count_instructions.py QEMU OBJDUMP PROGRAM BLOCKS PATH...
-Prints a Markdown table, one row per path."""
+Usage: count_instructions.py [--function velquinexp] QEMU OBJDUMP PROGRAM BLOCKS PATH...
+Prints a Markdown table, one row per path; the logarithm's unless
+--function names the exponential."""
 import collections
 import re
 import subprocess
@@ -49,10 +50,10 @@ def disassembly(objdump, program):
     return table
 
 
-def counts(qemu, program, blocks, path):
+def counts(qemu, program, blocks, path, matrix_function):
     with tempfile.NamedTemporaryFile(suffix=".log") as log:
         subprocess.run([qemu, "-singlestep", "-d", "exec,nochain", "-D", log.name, program,
-                        path, str(blocks)], check=True, capture_output=True)
+                        path, str(blocks), matrix_function], check=True, capture_output=True)
         executed = collections.Counter()
         for line in open(log.name, errors="replace"):
             found = re.search(r"\[[0-9a-f]+/([0-9a-f]+)/", line)
@@ -62,18 +63,22 @@ def counts(qemu, program, blocks, path):
 
 
 def main():
-    qemu, objdump, program, blocks = sys.argv[1:5]
-    paths = sys.argv[5:]
+    arguments = sys.argv[1:]
+    matrix_function = "velquin"
+    if arguments[:1] == ["--function"]:
+        matrix_function, arguments = arguments[1], arguments[2:]
+    qemu, objdump, program, blocks = arguments[:4]
+    paths = arguments[4:]
     blocks = int(blocks)
     table = disassembly(objdump, program)
     names = [name for name, _ in CLASSES] + ["other (integer, logic, moves, branches)"]
-    print(f"Instructions per block, {blocks} random positive definite blocks:\n")
+    print(f"Instructions per block of {matrix_function}, {blocks} random blocks:\n")
     print("| path | " + " | ".join(names) + " | all |")
     print("|---|" + "---|" * (len(names) + 1))
     for path in paths:
         mangled = f"7velquin{len(path)}{path}"  # functions in namespace velquin::<path>
         per_class = collections.Counter()
-        for address, times in counts(qemu, program, blocks, path).items():
+        for address, times in counts(qemu, program, blocks, path, matrix_function).items():
             function, mnemonic = table.get(address, ("?", "?"))
             if mangled in function:
                 per_class[classify(mnemonic)] += times

@@ -25,10 +25,14 @@
 %   Output:
 %     Z is a new real double array of the size of Y. A stack of no blocks,
 %     such as 2x2x0, gives an empty Z of that size. For a block with finite
-%     entries whose eigenvalues lie between -708.39 and 709.78 (where both
-%     their exponentials are normal doubles),
-%     max(abs(Z - E)) <= 1e-13*max(1, max(abs(Y)))*max(abs(E))
-%     for the exact exponential E.
+%     entries, each element of Z is right on its own: with
+%     t = 1e-13*max(1, max(abs(Y(:)))) and E the exact exponential,
+%     abs(Z(i,j) - E(i,j)) <= t*abs(E(i,j)) where E(i,j) is a normal
+%     double, <= t*realmin below that, Z(i,j) is Inf with the sign of
+%     E(i,j) beyond realmax, and every nonzero element has the sign of
+%     E(i,j). Where the eigenvalues lie between -708.39 and 709.78 (both
+%     their exponentials normal doubles), velquin(Z) is Y within
+%     2e-13*max(1, max(abs(Y(:)))) if they differ by at most 8.
 %
 %   Errors, in the order they are checked (Octave shows each message after
 %   "velquinexp: "), and what to do:
@@ -80,7 +84,11 @@
 %   identity), all as in velquin, but that a t of -0 (a = -0, d = 0) is
 %   taken as +0 in theta, as it is in s. Then
 %      Z = R*diag(exp(m + f), exp(m - f))*R'
-%   with R = [cos(theta) -sin(theta); sin(theta) cos(theta)]. Blocks with
+%   with R = [cos(theta) -sin(theta); sin(theta) cos(theta)], but that the
+%   off-diagonal is b*(exp(m + f) - exp(m - f))/(2*f): where abs(f) < 1/16
+%   as b*(exp(m + f) + exp(m - f))/2*tanh(f)/f, so that nearly equal
+%   eigenvalues cancel nothing, and where b is tiny beside t from b itself,
+%   not from sin(theta)*cos(theta). Blocks with
 %   an eigenvalue outside [-708, 709], where an exponential overflows or
 %   underflows, take the eigenvalues from exact power-of-two scaling and
 %   an exactly computed determinant, and each product of a rotation
@@ -104,6 +112,17 @@
 %! C = cosh (1); S = sinh (1);
 %! assert (velquinexp ([0 1; 1 0]), [C S; S C], 4 * eps);
 %! assert (velquinexp ([3 1; 1 2]), expm ([3 1; 1 2]), -1e-14);
+
+%!test
+%! % Each element right on its own: the off-diagonals of nearly isotropic
+%! % blocks, e*sinh(1e-9) and sinh(1e-20), to the last bit or two.
+%! assert (velquinexp ([1 1e-9; 1e-9 1])(1,2), exp (1) * 1e-9, -2 * eps);
+%! assert (velquinexp ([0 1e-20; 1e-20 0])(1,2), 1e-20, -eps);
+%! % The way back holds where the exponentials are normal doubles:
+%! % [750 0.5; 0.5 751] is past it, and its exponential overflows.
+%! Y = [700 0.5; 0.5 701];
+%! assert (velquin (velquinexp (Y)), Y, 2e-13 * max (abs (Y(:))));
+%! assert (all (isinf (velquinexp ([750 0.5; 0.5 751])(:))));
 
 %!test
 %! % Any stack shape: Z has the size of Y, each block computed alone.

@@ -24,21 +24,24 @@
 // 1e-154. Where that would miss max|Y - L| <= 1e-13 max(1, max|L|), the
 // stack driver takes lane_careful_form.h's eigenvalues instead.
 //
-// Accuracy of the exponential: an absolute error e in an eigenvalue is a
-// relative error e of its exponential. m and r carry errors of an ulp or
-// two of themselves, both at most max|Y| sqrt 2, so each eigenvalue is
-// within about 4 ulps of max|Y|, the smaller one's cancellation included,
-// and its exponential within 4 * 2^-52 max|Y| of itself; the smaller one
-// is at most the larger, the norm of the result at least half the larger,
-// and the angle, the functions and the rotation add a few 2^-52. So the
-// normwise error max|Z - E| / max|E| stays below 2^-49 max(1, max|Y|),
-// far inside 1e-13 max(1, max|Y|), for every block whose computed
-// eigenvalues lie in [-708, 709] (expPlainLanes), where both exponentials
-// are normal doubles; a small eigenvalue's error counts no more than the
-// larger's, so no ratio of eigenvalues needs another form. Beyond that
-// range an exponential overflows or underflows, or the squares do, and
-// products 0 * inf would make NaN: there the stack driver takes
-// lane_careful_form.h's exponential.
+// Accuracy of the exponential, element by element: an absolute error e in
+// an eigenvalue is a relative error e of its exponential. m and r carry
+// errors of an ulp or two of themselves, both at most max|Y| sqrt 2, and
+// m + f and m - f round once more (|l| <= 2.5 max|Y|), so g and h are each
+// within about (3 max|Y| + 1) 2^-52 of themselves, the exponential's own
+// 0.75 ulp included. The diagonals are sums of two positive terms, and the
+// off-diagonal of nearly equal eigenvalues a product (rotatedExponentials),
+// so they carry those relative errors and a few roundings; the off-diagonal
+// from the difference h - g, where r >= 1/16, multiplies them by at most
+// coth(1/16) < 16.1. So every element is within about
+// 16.1 (3 max|Y| + 4) 2^-52 < 2.6e-14 max(1, max|Y|) of itself (of 2^-1022
+// where it is below the normal doubles), a quarter of 1e-13 max(1, max|Y|),
+// for every block whose computed eigenvalues lie in [-708, 709]
+// (expPlainLanes), where both exponentials are normal doubles; the
+// MPFR test measures 1.5e-15 max(1, max|Y|) at most. Beyond that range an
+// exponential overflows or underflows, or the squares do, and products
+// 0 * inf would make NaN: there the stack driver takes lane_careful_form.h's
+// exponential.
 //
 // Special cases:
 //   theta is NaN (0/0 for a*I, inf/inf, NaN input) -> theta = +0, so a*I
@@ -48,8 +51,8 @@
 //   through the final products by IEEE rules (0 * inf = NaN). Nothing is
 //   clamped. Every NaN result is made the one quiet NaN (quietNaNBits).
 
-// Steps 1-5 and the quotient of step 7: the eigenvalues m + f, m - f and
-// (2b)/delta, whose arctangent halved is the angle.
+// Steps 1-5 and the quotient of step 7: the eigenvalues m + f, m - f,
+// (2b)/delta, whose arctangent halved is the angle, and the half-gap r.
 //
 // delta is -0 only for a = -0 and d = +0, where sigma takes it as +0 but
 // (2b)/delta has the sign of -0: the angle is the other eigenvector's, the
@@ -59,10 +62,11 @@
 // [-0 b; b 0], has the eigenvalues +-b, whose logarithms are NaN whatever
 // the angle.
 template <bool plusZeroDelta = false>
-VELQUIN_LANES void eigenvalues(Vec a, Vec b, Vec d, Vec& upper, Vec& lower, Vec& quotient) {
+VELQUIN_LANES void eigenvalues(Vec a, Vec b, Vec d, Vec& upper, Vec& lower, Vec& quotient,
+                               Vec& r) {
   const Vec m = (a + d) * 0.5;
   const Vec delta = a - d;
-  const Vec r = squareRoot((b * 4.0) * b + delta * delta) * 0.5;
+  r = squareRoot((b * 4.0) * b + delta * delta) * 0.5;
   const Vec sigma = selectNested(delta >= 0.0, 1.0, -1.0, -1.0);  // +-0 -> +1, NaN -> -1
   const Vec f = sigma * r;
   upper = m + f;
@@ -88,6 +92,52 @@ VELQUIN_LANES void rotated(Vec theta, Vec g, Vec h, Vec& l11, Vec& l12, Vec& l22
   l11 = (s * s) * h + (c * c) * g;
   l12 = -((s * c) * (h - g));
   l22 = (c * c) * h + (s * s) * g;
+}
+
+// Steps 8 and 9 for the exponential, g = e^(m + f) and h = e^(m - f),
+// each element accurate relative to itself (see Accuracy above):
+//   diagonals     c^2 g + s^2 h and c^2 h + s^2 g, sums of positive terms;
+//                 below |s| = 2^-511, s^2 is subnormal or 0 where s^2 g
+//                 or s^2 h need not be, so there the term is s (s h) or
+//                 s (s g);
+//   off-diagonal  b (e^l1 - e^l2)/(l1 - l2), positive times b:
+//     r < 1/16    ((g + h)/2) tanh(r)/r, with no difference to cancel
+//                 (e^m sinh r / r = e^m cosh r tanh r / r);
+//     otherwise   -((s c)(h - g)), whose difference cancels by at most a
+//                 factor coth(1/16) < 16.1 of the errors of g and h;
+//     |s| < 2^-511 and r >= 1/16: s c may be subnormal, short of bits
+//                 while the element is not, so ((|g - h| 2^-60)/(2r))
+//                 (b 2^60): b 2^60 is exact and normal, |g - h| 2^-60
+//                 exact unless the element is below 2^-1400, and the
+//                 quotient, at most 8 g 2^-60, cannot overflow.
+// A zero b keeps the formula's zero, -((s c)(h - g)): -0 for a*I, +0 for
+// a diagonal block, as the logarithm gives. b is read from the block
+// again (`input`, the group's four elements as loadBlocks takes them)
+// only by the groups that hold such a block; |s| < 2^-511 is s^2 < 2^-1022.
+VELQUIN_LANES void rotatedExponentials(Vec theta, Vec g, Vec h, Vec r, const double* input,
+                                       Vec& l11, Vec& l12, Vec& l22) {
+  Vec s, c;
+  sineCosine(theta, s, c);
+  const Vec ss = s * s, cc = c * c;
+  l11 = ss * h + cc * g;
+  l12 = -((s * c) * (h - g));
+  l22 = cc * h + ss * g;
+  // Both rare on ordinary stacks: one test for the two.
+  const Mask near = r < 0.0625;
+  const Mask tinyAngle = ss < 0x1p-1022;  // 0x0010000000000000
+  if (!anyLane(either(near, tinyAngle))) return;
+  Vec a, m21, b, d;
+  loadBlocks(input, a, m21, b, d);
+  const Mask nonzeroB = clearSign(b) > 0.0;
+  const Mask nearlyEqual = both(near, nonzeroB);
+  l12 = select(nearlyEqual, (((g + h) * 0.5) * tanhOverArgument(r * r)) * b, l12);
+  if (anyLane(tinyAngle)) {
+    l11 = select(tinyAngle, s * (s * h) + cc * g, l11);
+    l22 = select(tinyAngle, cc * h + s * (s * g), l22);
+    const Vec quotient = (clearSign(g - h) * 0x1p-60) / (r + r);
+    const Mask apart = both(tinyAngle, both(nonzeroB, r >= 0.0625));
+    l12 = select(apart, quotient * (b * 0x1p60), l12);
+  }
 }
 
 // Where the exponential's formula serves a block: both eigenvalues, as

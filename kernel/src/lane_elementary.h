@@ -221,6 +221,27 @@ VELQUIN_LANES Vec exponential(Vec x) {
 // within about an ulp of e^x - 1 however small x is.
 VELQUIN_LANES Vec exponentialMinusOneNearZero(Vec x) { return x + (x * x) * exponentialPolynomial(x); }
 
+// tanh(x)/x for |x| <= 1/16, from z = x^2: the factor that makes the
+// divided difference (e^l1 - e^l2)/(l1 - l2) of nearly equal eigenvalues
+// from (e^l1 + e^l2)/2, which does not cancel (lane_closed_form.h).
+//
+// Approximation: the Taylor series in z = x^2 <= 2^-8 to z^5 (1 + z*P(z),
+// P of degree 4; kernel/math/derive),
+//   1 - z/3 + 2z^2/15 - 17z^3/315 + 62z^4/2835 - 1382z^5/155925,
+// whose terms alternate and fall by a factor of about 0.4z, so what is
+// left out is below the first term dropped, 21844 z^6/6081075 <= 2^-56.1.
+// Summed as 1 + z*P(z), z*P(z) <= 2^-9.5: rounded about once.
+// Error: below one ulp.
+VELQUIN_LANES Vec tanhOverArgument(Vec z) {
+  const double p1 = -0.3333333333333333;     // 0xBFD5555555555555
+  const double p2 = 0.13333333333333333;     // 0x3FC1111111111111
+  const double p3 = -0.05396825396825397;    // 0xBFABA1BA1BA1BA1C
+  const double p4 = 0.021869488536155203;    // 0x3F9664F4882C10FA
+  const double p5 = -0.008863235529902197;   // 0xBF8226E355E6C23D
+  const Vec w = z * z;
+  return 1.0 + z * ((p1 + p2 * z) + w * ((p3 + p4 * z) + w * p5));
+}
+
 // select(m, to, previous) where `previous` holds `from` in every lane in
 // which m holds, as in nested intervals (each mask implies the one before):
 // without a blend instruction, one xor with from ^ to is cheaper.

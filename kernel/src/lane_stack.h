@@ -4,8 +4,10 @@
 // routed to lane_careful_form.h. The third layer; one driver for every
 // path, the portable one being a lane width of one, and for both matrix
 // functions, the logarithm and the exponential, which share every step but
-// the one that applies the function to the eigenvalues and their careful
-// forms. No include guard: once per path, after lane_careful_form.h.
+// the one that applies the function to the eigenvalues, their careful
+// forms, and the last, where the exponential makes each element right on
+// its own (rotatedExponentials). No include guard: once per path, after
+// lane_careful_form.h.
 //
 // A group is laneCount consecutive blocks; loadBlocks gives each element
 // (M11, M21, M12, M22) of the group's blocks as one Vec, lane i from block
@@ -51,6 +53,8 @@ VELQUIN_LANES bool runBatch(const double* input, double* output, uint64_t groupC
   // Every select below is of values the same iteration computed: a select
   // into an array's own element would become a masked store.
   Vec upper[batchGroups], lower[batchGroups], quotient[batchGroups];
+  // The exponential's off-diagonal needs the half-gap r.
+  Vec halfGaps[batchGroups];
   int kind[batchGroups];
   // Blocks the formula does not serve (lane_careful_form.h): the
   // logarithm's inputs, the exponential's lanes.
@@ -60,8 +64,8 @@ VELQUIN_LANES bool runBatch(const double* input, double* output, uint64_t groupC
     Vec a, m21, b, d;
     loadBlocks(input + 4 * laneCount * i, a, m21, b, d);
     if (anyAsymmetric(m21, b)) return false;
-    Vec u, l, q;
-    eigenvalues<plusZeroDelta(function)>(a, b, d, u, l, q);
+    Vec u, l, q, r;
+    eigenvalues<plusZeroDelta(function)>(a, b, d, u, l, q, r);
     kind[i] = plainGroup;
     if constexpr (function == MatrixFunction::Log) {
       if (!everyLane(plainLanes(u, l))) {
@@ -79,6 +83,7 @@ VELQUIN_LANES bool runBatch(const double* input, double* output, uint64_t groupC
     upper[i] = u;
     lower[i] = l;
     quotient[i] = q;
+    if constexpr (function == MatrixFunction::Exp) halfGaps[i] = r;
   }
 
   Vec g[batchGroups], h[batchGroups];
@@ -142,7 +147,12 @@ VELQUIN_LANES bool runBatch(const double* input, double* output, uint64_t groupC
 
   for (uint64_t i = 0; i < groupCount; ++i) {
     Vec l11, l12, l22;
-    rotated(theta[i], g[i], h[i], l11, l12, l22);
+    if constexpr (function == MatrixFunction::Log) {
+      rotated(theta[i], g[i], h[i], l11, l12, l22);
+    } else {
+      rotatedExponentials(theta[i], g[i], h[i], halfGaps[i], input + 4 * laneCount * i, l11, l12,
+                          l22);
+    }
     if (kind[i] == carefulGroup) {
       if constexpr (function == MatrixFunction::Exp) {
         // The careful lanes from the block again, the others as they are.

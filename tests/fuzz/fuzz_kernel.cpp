@@ -12,16 +12,17 @@
 // is also tried with each of its five function results moved by one ulp.
 //
 // That reading holds for the blocks the formula serves: a NaN or infinite
-// entry, or eigenvalues (as the formula computes them, bit for bit the
-// kernel's) in [2^-430, 2^430] within a factor 2^10 of each other for the
-// logarithm, in [-708, 709] for the exponential. Every other block is held
-// to the exact function of the stored block. The logarithm (exact_log.h):
-// a positive definite block within 1e-13 normwise; one with det = 0 and a
-// positive trace has no finite element and a -inf; any other is NaN
-// everywhere. The exponential (exact_exp.h): within 1e-13 max(1, max|Y|)
-// normwise where both its eigenvalues are normal doubles, and beyond, each
-// element inf where it exceeds the doubles and otherwise within 1e-11 of
-// itself or two subnormal units, never NaN.
+// entry, or, for the logarithm, eigenvalues (as the formula computes them,
+// bit for bit the kernel's) in [2^-430, 2^430] within a factor 2^10 of
+// each other. Every other block is held to the exact function of the
+// stored block. The logarithm (exact_log.h): a positive definite block
+// within 1e-13 normwise; one with det = 0 and a positive trace has no
+// finite element and a -inf; any other is NaN everywhere. The exponential
+// (exact_exp.h), every block with finite entries: each element by the
+// elementwise contract, within 1e-13 max(1, max|Y|) of itself (of 2^-1022
+// below the normal doubles), inf where it exceeds the doubles, its sign
+// right, never NaN; the plain reading's off-diagonal is not that close
+// where the eigenvalues nearly agree.
 //
 // Against itself, bit for bit, NaN bits included: every kernel
 // path the CPU supports and the dispatching entry point give the portable
@@ -144,26 +145,16 @@ bool logFormulaServes(const double* block) {
          lower * 0x1p-10 < upper;
 }
 
-bool expFormulaServes(const double* block) {
-  if (!finiteEntries(block)) return true;
-  double upper, lower;
-  formulaEigenvalues(block, upper, lower);
-  return upper >= -708.0 && upper <= 709.0 && lower >= -708.0 && lower <= 709.0;
-}
+// The exponential's: only a NaN or infinite entry is judged by the plain
+// reading; every finite block against the exact exponential, element by
+// element.
+bool expFormulaServes(const double* block) { return !finiteEntries(block); }
 
 bool agreesWithExactExp(const double* block, const double* kernel) {
   testing_support::ExpReference ref;
   testing_support::initExpReference(ref);
   testing_support::exactExp(block, ref);
-  bool agrees = true;
-  if (ref.normalRange) {
-    const double scale =
-        std::fmax(1.0, std::fmax(std::fabs(block[0]), std::fmax(std::fabs(block[2]), std::fabs(block[3]))));
-    agrees = testing_support::normwiseExpError(kernel, ref) <= 1e-13 * scale;
-  } else {
-    mpfr_srcptr exact[4] = {ref.e11, ref.e12, ref.e12, ref.e22};
-    for (int i = 0; i < 4; ++i) agrees = agrees && testing_support::asExpDoes(kernel[i], exact[i]);
-  }
+  const bool agrees = testing_support::elementwiseExpError(kernel, block, ref) <= 1e-13;
   testing_support::clearExpReference(ref);
   return agrees;
 }

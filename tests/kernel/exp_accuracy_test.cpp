@@ -2,13 +2,15 @@
 // exponential's eigenvalues are normal doubles within
 // max|Z - E| / max|E| <= 1e-13 max(1, max|Y|) of the exact exponential E of
 // the stored block, on every kernel path and through the one-block
-// routine; beyond that range each element overflowing to inf and
-// underflowing toward 0 as exp does; and the round trips through the
-// logarithm.
+// routine; every element of every block with finite entries within
+// 1e-13 max(1, max|Y|) of itself (of 2^-1022 below the normal doubles),
+// overflowing to inf and underflowing toward 0 as exp does; and the round
+// trips through the logarithm.
 //
-// The reference is exact_exp.h's, from the stored doubles alone. Each
-// family is generated as doubles, then classified by its exact eigenvalues:
-// the blocks of the other kind are counted and left to the other test.
+// The reference is exact_exp.h's, from the stored doubles alone. The
+// normwise families are generated as doubles, then classified by their
+// exact eigenvalues: the blocks of the other kind are counted and left to
+// the elementwise tests.
 #include <gtest/gtest.h>
 #include <mpfr.h>
 
@@ -25,6 +27,7 @@
 
 #include "block_families.h"
 #include "exact_exp.h"
+#include "exp_element_families.h"
 #include "exact_log.h"
 #include "float_bits.h"
 
@@ -47,6 +50,8 @@ const testing_support::MatrixFunction& logarithm =
 double largestEntry(const Block& block) {
   return std::max({std::fabs(block[0]), std::fabs(block[2]), std::fabs(block[3])});
 }
+
+double largestEntryOrOne(const Block& block) { return std::max(1.0, largestEntry(block)); }
 
 struct Family {
   const char* name;
@@ -178,13 +183,52 @@ TEST(ExpAccuracy, EveryBlockOfTheNormalRangeWithinTheBoundOnEveryPath) {
   }
 }
 
-// Beyond the normal range, element by element: where the exact element
-// exceeds the largest double the result is that infinity; elsewhere it is
-// within 1e-11 of the exact element relative to itself, or within two
-// subnormal units where it underflows; never NaN. (The kernel's form for
-// these blocks makes each element from exponentials of sums of a few
-// hundred to a few thousand, each within a few ulps: 2^-52 (8|l| + 1500)
-// relative, below 4e-12 for the eigenvalues here, which reach 2000.)
+// Every element within its own bound, on the families of
+// exp_element_families.h, through every path, the entry point and the
+// one-block routine: |Z_ij - E_ij| <= 1e-13 max(1, max|Y|) |E_ij| where
+// E_ij is a normal double, <= 1e-13 max(1, max|Y|) 2^-1022 below, the
+// infinity of its sign beyond the doubles, and the sign of every nonzero
+// element right. Printed: each family's largest error in units of
+// max(1, max|Y|) max(|E_ij|, 2^-1022), over every element and path.
+TEST(ExpAccuracy, EveryElementWithinItsOwnBoundOnEveryPath) {
+  std::mt19937_64 random(20270122);
+  std::printf("%-86s %6s  %s\n", "family", "blocks", "largest elementwise error");
+  for (const testing_support::ElementFamily& family : testing_support::expElementFamilies()) {
+    const std::vector<Block> blocks = family.make(random);
+    const std::vector<std::vector<double>> results = testing_support::resultsOf(exponential, blocks);
+    double worst = 0;
+    size_t worstAt = 0, worstPath = 0;
+    ExpReference ref;
+    testing_support::initExpReference(ref);
+    for (size_t k = 0; k < blocks.size(); ++k) {
+      testing_support::exactExp(blocks[k].data(), ref);
+      for (size_t p = 0; p < results.size(); ++p) {
+        const double error = testing_support::elementwiseExpError(&results[p][4 * k], blocks[k].data(), ref);
+        if (!(error <= worst)) {
+          worst = error;
+          worstAt = k;
+          worstPath = p;
+        }
+      }
+    }
+    testing_support::clearExpReference(ref);
+    std::printf("%-86s %6zu  %.3g\n", family.name, blocks.size(), worst);
+    const Block& at = blocks[worstAt];
+    const double* z = &results[worstPath][4 * worstAt];
+    EXPECT_LE(worst, 1e-13) << family.name << ": [" << std::hexfloat << at[0] << " " << at[2]
+                            << "; " << at[2] << " " << at[3] << "] gives [" << z[0] << " " << z[2]
+                            << "; " << z[2] << " " << z[3] << "] (result " << worstPath << ")";
+  }
+}
+
+// Beyond the normal range, element by element, by the elementwise
+// contract (elementwiseExpError): where the exact element exceeds the
+// largest double the result is that infinity; elsewhere it is within
+// 1e-13 max(1, max|Y|) of the exact element relative to itself, or of
+// 2^-1022 where it is below the normal doubles; never NaN. (The kernel's
+// form for these blocks makes each element from exponentials of sums of
+// a few hundred to a few thousand, each within a few ulps: 2^-52 (8|l| +
+// 1500) relative, where max|Y| is at least |l|/2.5.)
 std::vector<Family> beyondRangeFamilies() {
   return {
       {"overflow: eigenvalues 709.8..2000 and -2000..2000, any angle",
@@ -283,7 +327,9 @@ TEST(ExpAccuracy, BeyondTheRangeEachElementOverflowsAndUnderflowsAsExpDoes) {
         for (int i = 0; i < 4; ++i) {
           const double z = result[4 * k + i];
           worst = std::fmax(worst, relativeError(z, exact[i]));
-          if (testing_support::asExpDoes(z, exact[i])) continue;
+          if (testing_support::elementwiseExpError(z, exact[i], largestEntryOrOne(blocks[k])) <= 1e-13) {
+            continue;
+          }
           if (failures++ < 3) {
             ADD_FAILURE() << family.name << ": [" << std::hexfloat << blocks[k][0] << " "
                           << blocks[k][2] << "; " << blocks[k][2] << " " << blocks[k][3]
@@ -409,8 +455,10 @@ TEST(RoundTrip, ExpOfLogGivesBackEveryPositiveDefiniteBlock) {
   }
 }
 
-// log(exp Y) = Y for symmetric Y with eigenvalues in [-700, 700] whose
-// spread s = l1 - l2 is at most 30: max|W - Y| <= 2e-13 max(1, max|Y|)
+// log(exp Y) = Y for symmetric Y with eigenvalues in [-708.39, 709.78],
+// where both exponentials are normal doubles (beyond, exp Y overflows or
+// underflows and nothing leads back to Y), whose spread s = l1 - l2 is at
+// most 30: max|W - Y| <= 2e-13 max(1, max|Y|)
 // where s <= 8, and beyond that at most four times as far from Y as the
 // way back from the exact exponential rounded to doubles: the stored
 // exponential's smaller eigenvalue is known only to about u e^s of
@@ -419,14 +467,16 @@ TEST(RoundTrip, ExpOfLogGivesBackEveryPositiveDefiniteBlock) {
 // of one.
 TEST(RoundTrip, LogOfExpGivesBackEveryBlockAsTheRoundedExponentialAllows) {
   std::mt19937_64 random(20270120);
+  const double lowest = -708.39, highest = 709.78;  // e^l a normal double
   std::printf("%6s %6s  %-28s %s\n", "spread", "blocks", "largest error / max(1, max|Y|)",
               "through the rounded exact exponential");
   for (double spread : {0.0, 1.0, 2.0, 4.0, 6.0, 8.0, 10.0, 15.0, 20.0, 30.0}) {
     std::vector<Block> blocks;
     for (int i = 0; i < 3000; ++i) {
-      // Half of them near 0, where max|Y| is smallest against the spread.
-      const double l = i % 2 ? uniform(random, -670, 670) : uniform(random, -spread, 0);
+      // Half of them anywhere in the range, up to its ends, half near 0,
+      // where max|Y| is smallest against the spread.
       const double gap = i % 4 < 2 ? spread : spread * uniform(random, 0, 1);
+      const double l = i % 2 ? uniform(random, lowest, highest - gap) : uniform(random, -spread, 0);
       blocks.push_back(rotated(l, l + gap, uniform(random, -3.2, 3.2)));
     }
     const std::vector<double> stack = testing_support::stackOf(blocks);

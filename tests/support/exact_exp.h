@@ -22,6 +22,7 @@
 #include <mpfr.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "exact_log.h"
@@ -133,34 +134,56 @@ inline void exactExp(const double* block, ExpReference& ref) {
   mpfr_clears(a, b, d, m, h, r, det, t, p, q, termA, termB, static_cast<mpfr_ptr>(nullptr));
 }
 
-// Whether an element z of a result is what the exact element x gives, as
-// exp would: +-inf where x exceeds the largest double (by more than a
-// relative 1e-11, within which either is right), else within 1e-11 of x
-// relative to it or within two subnormal units of it, never NaN.
-inline bool asExpDoes(double z, mpfr_srcptr x) {
-  if (std::isnan(z)) return false;
+// The exponential's elementwise contract, for every block with finite
+// entries: an element z of the result against the exact element x, with
+// scale = max(1, max|Y|). Returned is |z - x| / (scale * max(|x|, 2^-1022)),
+// which the contract bounds by 1e-13: relative to the element where it is
+// a normal double, absolute in units of 2^-1022 below that. Where x is
+// beyond the largest double, z must be the infinity of x's sign (0 if it
+// is); an infinite z is right where x lies within the bound of the largest
+// double. A NaN, or a nonzero z of the other sign than x, gives inf (a
+// zero z is held to the bound alone).
+inline double elementwiseExpError(double z, mpfr_srcptr x, double scale) {
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  if (std::isnan(z)) return inf;
   mpfr_t limit, diff;
   mpfr_inits2(expReferenceBits, limit, diff, static_cast<mpfr_ptr>(nullptr));
+  double error;
   mpfr_set_d(limit, std::numeric_limits<double>::max(), MPFR_RNDN);
-  mpfr_mul_d(limit, limit, 1 + 1e-11, MPFR_RNDN);
-  bool ok;
+  const bool signRight = mpfr_sgn(x) == 0 || (z > 0) == (mpfr_sgn(x) > 0);
   if (mpfr_cmpabs(x, limit) > 0) {
-    ok = std::isinf(z) && (z > 0) == (mpfr_sgn(x) > 0);
+    error = std::isinf(z) && signRight ? 0 : inf;
   } else if (std::isinf(z)) {
-    mpfr_set_d(limit, std::numeric_limits<double>::max(), MPFR_RNDN);
-    mpfr_mul_d(limit, limit, 1 - 1e-11, MPFR_RNDN);
-    ok = mpfr_cmpabs(x, limit) >= 0 && (z > 0) == (mpfr_sgn(x) > 0);
+    mpfr_abs(diff, x, MPFR_RNDN);
+    mpfr_mul_d(diff, diff, 1 + 1e-13 * scale, MPFR_RNDN);
+    error = mpfr_cmp(diff, limit) > 0 && signRight ? 0 : inf;
+  } else if (z != 0 && !signRight) {
+    error = inf;
   } else {
     mpfr_set_d(diff, z, MPFR_RNDN);
     mpfr_sub(diff, diff, x, MPFR_RNDN);
     mpfr_abs(diff, diff, MPFR_RNDN);
     mpfr_abs(limit, x, MPFR_RNDN);
-    mpfr_mul_d(limit, limit, 1e-11, MPFR_RNDN);
-    mpfr_add_d(limit, limit, 0x1p-1073, MPFR_RNDN);
-    ok = mpfr_cmp(diff, limit) <= 0;
+    if (mpfr_cmp_d(limit, 0x1p-1022) < 0) mpfr_set_d(limit, 0x1p-1022, MPFR_RNDN);
+    mpfr_mul_d(limit, limit, scale, MPFR_RNDN);
+    mpfr_div(diff, diff, limit, MPFR_RNDN);
+    error = mpfr_get_d(diff, MPFR_RNDU);
   }
   mpfr_clears(limit, diff, static_cast<mpfr_ptr>(nullptr));
-  return ok;
+  return error;
+}
+
+// The largest elementwise error of a result z (M11, M21, M12, M22) of the
+// block `block`, inf where M21 and M12 differ in any bit.
+inline double elementwiseExpError(const double* z, const double* block, const ExpReference& ref) {
+  if (std::memcmp(&z[1], &z[2], sizeof(double)) != 0) return std::numeric_limits<double>::infinity();
+  const double scale =
+      std::fmax(1.0, std::fmax(std::fabs(block[0]), std::fmax(std::fabs(block[2]), std::fabs(block[3]))));
+  double worst = 0;
+  mpfr_srcptr exact[3] = {ref.e11, ref.e12, ref.e22};
+  const double elements[3] = {z[0], z[2], z[3]};
+  for (int i = 0; i < 3; ++i) worst = std::fmax(worst, elementwiseExpError(elements[i], exact[i], scale));
+  return worst;
 }
 
 // max|Z - E| / max|E|.

@@ -24,6 +24,13 @@ exp).
   exp:  e^r = 1 + r + r*r*P(r),     |r| <= ln2/2, x = k ln2 + r
         P(r) = (e^r - 1 - r)/r^2,                        P(0) = 1/2
 
+And one polynomial that is the Taylor series itself, not a minimax one,
+whose error is reported the same way:
+
+  tanh(x)/x = 1 + z*P(z),          |x| <= 1/16 (the exponential's
+        P(z) = (tanh(sqrt z)/sqrt z - 1)/z,   P(0) = -1/3   nearly equal
+                                                          eigenvalues)
+
 Usage: python3 derive_coefficients.py   (prints C++ constant tables)
 """
 import struct
@@ -67,6 +74,17 @@ def function_exp(r):
     if abs(r) < mpf(10) ** -20:
         return mpf(1) / 2 + r / 6 + r * r / 24 + r ** 3 / 120
     return (mpmath.expm1(r) - r) / (r * r)
+
+
+def function_tanh_over_x(z):
+    x = mpmath.sqrt(z)
+    return (mpmath.tanh(x) / x - 1) / z if z else mpf(-1) / 3
+
+
+def tanh_taylor(degree):
+    """P's coefficients from the series of tanh: P_i is that of x^(2i+3)."""
+    series = mpmath.taylor(mpmath.tanh, 0, 2 * degree + 3)
+    return [series[2 * i + 3] for i in range(degree + 1)]
 
 
 def evaluate(coefficients, z):
@@ -189,6 +207,16 @@ def main():
               f"of the function 2^{mpmath.nstr(mpmath.log(error_share, 2), 4)}")
         for i, c in enumerate(coefficients):
             print(f"  {c!r:>26},  // P{i} 0x{bits(c):016X}")
+    z_max = mpf(1) / 256
+    coefficients = [to_double(c) for c in tanh_taylor(4)]
+    error, error_share = max_relative_error(
+        function_tanh_over_x, lambda z: z * function_tanh_over_x(z) / (1 + z * function_tanh_over_x(z)),
+        coefficients, z_max)
+    print(f"// tanh(x)/x: Taylor, degree 4 in z on [0, {mpmath.nstr(z_max, 8)}]: "
+          f"relative error of P 2^{mpmath.nstr(mpmath.log(error, 2), 4)}, "
+          f"of the function 2^{mpmath.nstr(mpmath.log(error_share, 2), 4)}")
+    for i, c in enumerate(coefficients):
+        print(f"  {c!r:>26},  // P{i} 0x{bits(c):016X}")
 
 
 if __name__ == "__main__":
