@@ -1,7 +1,10 @@
 // The list of the kernel's instruction-set paths: the one place a path is
 // named. A new path is its bindings (<isa>_lanes.h), the source that
 // compiles them for its instruction set (<isa>_path.cpp, which defines its
-// entry), and one line here.
+// entry), and two lines here: its declaration and its place in the list.
+// A path that needs a CPU feature the choice does not read yet also needs
+// that feature's bit (kernel_paths.h) and its detection
+// (kernel_dispatch.cpp).
 #include "kernel_internal.h"
 
 namespace velquin {

@@ -5,7 +5,7 @@
 // Each path's source includes, inside its own namespace, its bindings
 // (<isa>_lanes.h), which define the lane types and operations below, and
 // then these layers, so the same text becomes the portable (one lane),
-// SSE2, AVX2 and AVX-512F code. No include guard: once per path.
+// SSE2, AVX2, AVX-512F and NEON code. No include guard: once per path.
 //
 //   Vec                 lanes of double; converts implicitly from a double
 //   Mask                one truth value per lane
