@@ -1,10 +1,12 @@
-function check_help(module_dir, repo_root, name)
-% The module NAME (velquin or velquinexp) in module_dir is what `NAME`
-% runs, and NAME.m beside it is what `help NAME` shows, laid out as a
-% built-in's help within 80 columns: every message the gateway can raise,
-% in the gateway's order of checks, the same list as the README's, an
-% example whose printed output is what the module gives, and Octave tests
-% that `test NAME` runs.
+function check_help(module_dir, repo_root, name, kind)
+% The module NAME (velquin or velquinexp) in module_dir, NAME.mex or the
+% native NAME.oct (KIND: mex or oct), is what `NAME` runs, and NAME.m
+% beside it, the repository's help file, is what `help NAME` shows (the
+% MEX module's help is read from it, the native entry carries its text),
+% laid out as a built-in's help within 80 columns: every message the
+% gateways can raise, in their order of checks, the same list as the
+% README's, an example whose printed output is what the module gives, and
+% Octave tests that `test NAME` runs.
 upper_name = upper(name);
 % What each help names: its call, the function of the blocks, its
 % variables and the built-in it stands beside.
@@ -16,12 +18,14 @@ switch name
   otherwise
     error('no help layout for %s', name);
 end
-module = canonicalize_file_name(fullfile(module_dir, [name '.mex']));
-assert(exist(name) == 3, '%s is not a MEX function here', name);
+module = canonicalize_file_name(fullfile(module_dir, [name '.' kind]));
+assert(exist(name) == 3, '%s is not a compiled function here', name);
 assert(canonicalize_file_name(which(name)), module);
 
 % Documentation only: not a line of it may run instead of the module.
 help_file = fullfile(module_dir, [name '.m']);
+assert(strcmp(fileread(help_file), fileread(fullfile(repo_root, 'toolbox', [name '.m']))), ...
+       '%s is not toolbox/%s.m', help_file, name);
 code = regexp(fileread(help_file), '^[ \t]*[^%\s][^\n]*', 'match', 'lineanchors');
 assert(isempty(code), '%s.m holds code: %s', name, strjoin(code, ' | '));
 
@@ -31,6 +35,7 @@ assert(isempty(wide), '%s.m line %d is wider than 80 columns', name, wide);
 
 [text, format] = get_help_text(name);
 assert(format, 'plain text');
+assert(strcmp(text, get_help_text(help_file)), 'help %s is not the text of %s', name, help_file);
 assert(strncmp(text, [upper_name ' '], numel(upper_name) + 1), 'H1 line: %s', strtok(text, "\n"));
 assert(isempty(strfind(text, '%!')), 'help shows the Octave tests');
 for phrase = {call, kind, 'MATLAB:mexcpp:nargin', 'MATLAB:mexcpp:nargout', ...
@@ -45,26 +50,37 @@ where = cellfun(@(s) min([strfind(text, s), Inf]), sections);
 assert(all(isfinite(where)) && issorted(where), 'help sections out of order: %s', ...
        strjoin(sections(~isfinite(where)), ', '));
 
-% The gateway raises its messages in the order it checks, top to bottom:
-% the fields of its messages in the order the checks use them, each the
-% text the macro gives that field, after the function's name.
-gateway = fileread(fullfile(repo_root, 'gateway', 'matrix_function_gateway.h'));
-fields = regexp(regexp(gateway, 'struct GatewayMessages \{[^}]*\}', 'match', 'once'), ...
+% Each gateway raises its messages in the order it checks, top to bottom:
+% the fields of the messages in the order the checks use them, each the
+% text the macro gives that field, after the function's name; the MEX
+% gateway and the native entry in the same order.
+shared = fileread(fullfile(repo_root, 'gateway', 'gateway_messages.h'));
+fields = regexp(regexp(shared, 'struct GatewayMessages \{[^}]*\}', 'match', 'once'), ...
                 'const char\* (\w+);', 'tokens');
 fields = cellfun(@(t) t{1}, fields, 'UniformOutput', false);
-texts = regexp(gateway, 'NAME "([^"]*)"', 'tokens');
+texts = regexp(shared, 'NAME "([^"]*)"', 'tokens');
 texts = cellfun(@(t) [upper_name t{1}], texts, 'UniformOutput', false);
-used = regexp(regexp(gateway, 'inline void matrixFunctionGateway.*', 'match', 'once'), ...
-              'messages\.(\w+)', 'tokens');
-used = cellfun(@(t) t{1}, used, 'UniformOutput', false);
 assert(numel(fields), 7);
 assert(numel(texts), 7);
-assert(numel(used), 7);
-messages = cellfun(@(f) texts{strcmp(fields, f)}, used, 'UniformOutput', false);
-% The entry file passes this function's name to the macro.
-entry = fileread(fullfile(repo_root, 'gateway', [name '.cpp']));
-assert(any(strfind(entry, ['VELQUIN_GATEWAY_MESSAGES("' upper_name '")'])), ...
-       'gateway/%s.cpp does not give its messages its name', name);
+gateways = {'matrix_function_gateway.h', 'inline void matrixFunctionGateway'; ...
+            'octave_function_gateway.h', 'inline octave_value_list octaveFunctionGateway'};
+for g = 1:rows(gateways)
+  code = fileread(fullfile(repo_root, 'gateway', gateways{g, 1}));
+  used = regexp(regexp(code, [gateways{g, 2} '.*'], 'match', 'once'), 'messages\.(\w+)', 'tokens');
+  used = cellfun(@(t) t{1}, used, 'UniformOutput', false);
+  if g == 1
+    order = used;
+  end
+  assert(numel(used), 7);
+  assert(isequal(used, order), '%s checks in another order', gateways{g, 1});
+end
+messages = cellfun(@(f) texts{strcmp(fields, f)}, order, 'UniformOutput', false);
+% Each entry file passes this function's name to the macro.
+for entry = {[name '.cpp'], [name '_octave.cpp']}
+  code = fileread(fullfile(repo_root, 'gateway', entry{1}));
+  assert(any(strfind(code, ['VELQUIN_GATEWAY_MESSAGES("' upper_name '")'])), ...
+         'gateway/%s does not give its messages its name', entry{1});
+end
 readme = fileread(fullfile(repo_root, 'README.md'));
 for doc = {{'help', text}, {'README.md', readme}}
   where = cellfun(@(m) min([strfind(doc{1}{2}, m), Inf]), messages);
