@@ -1,6 +1,6 @@
-function check_help(module_dir, repo_root, name, kind)
+function check_help(module_dir, repo_root, name, extension)
 % The module NAME (velquin or velquinexp) in module_dir, NAME.mex or the
-% native NAME.oct (KIND: mex or oct), is what `NAME` runs, and NAME.m
+% native NAME.oct (EXTENSION: mex or oct), is what `NAME` runs, and NAME.m
 % beside it, the repository's help file, is what `help NAME` shows (the
 % MEX module's help is read from it, the native entry carries its text),
 % laid out as a built-in's help within 80 columns: every message the
@@ -18,7 +18,7 @@ switch name
   otherwise
     error('no help layout for %s', name);
 end
-module = canonicalize_file_name(fullfile(module_dir, [name '.' kind]));
+module = canonicalize_file_name(fullfile(module_dir, [name '.' extension]));
 assert(exist(name) == 3, '%s is not a compiled function here', name);
 assert(canonicalize_file_name(which(name)), module);
 
