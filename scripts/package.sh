@@ -63,7 +63,10 @@ cp CHANGELOG.md "$package/NEWS"
 cp packaging/octave/INDEX "$package/"
 cp packaging/octave/Makefile packaging/octave/FILES toolbox/build_velquin.m \
    toolbox/velquin.m toolbox/velquinexp.m "$package/src/"
-cp gateway/*.cpp gateway/*.h gateway/*.m "$package/src/gateway/"
+cp gateway/*.h gateway/*.m "$package/src/gateway/"
+for function in "${functions[@]}"; do  # each function's entry files, MEX and native
+  cp "gateway/$function.cpp" "gateway/${function}_octave.cpp" "$package/src/gateway/"
+done
 cp -R kernel/include kernel/src "$package/src/kernel/"
 
 find "$stage" -type d -exec chmod 755 {} +
