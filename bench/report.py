@@ -6,7 +6,7 @@ Usage: report.py KERNEL_JSON OCTAVE_TXT OCTAVE_EXP_TXT CALL_TXT TABLE_MD CHART_P
 KERNEL_JSON is Google Benchmark's JSON output of velquin_bench (with
 repetitions: the best of each case is used), OCTAVE_TXT and OCTAVE_EXP_TXT
 the lines "name seconds" that velquin_bench.m writes for velquin and for
-velquinexp, CALL_TXT the lines "blocks velquin floor" (seconds per call)
+velquinexp, CALL_TXT the lines "blocks case seconds" (seconds per call)
 that call_bench.m writes. Draws the chart with gnuplot.
 """
 import json
@@ -93,6 +93,54 @@ def octave_times(path):
         return {name: float(value) for name, value in (line.split() for line in f if line.strip())}
 
 
+# The cases of call_bench.m, in the order of the table, with their labels.
+CALL_CASES = [("velquin", "`velquin`, the native entry (the package)"),
+              ("velquinexp", "`velquinexp`, the native entry (the package)"),
+              ("mex_velquin", "`velquin.mex` (the release zip)"),
+              ("mex_velquinexp", "`velquinexp.mex` (the release zip)"),
+              ("octave_floor", "oct-file floor"),
+              ("mex_floor", "MEX floor"),
+              ("copy", "`Y = X * 1`")]
+
+
+def call_tables(call_txt):
+    """The tables of call_bench.m's results: the largest stack against Y = X * 1,
+    the small stacks against the floors."""
+    calls = {}
+    with open(call_txt) as f:
+        for line in f:
+            if line.strip():
+                blocks, name, seconds = line.split()
+                calls[(int(blocks), name)] = float(seconds)
+    largest = max(blocks for blocks, _ in calls)
+    copy = calls[(largest, "copy")]
+    lines = ["",
+             f"GNU Octave, one call on {largest:.0e} blocks: ns per block and time over `Y = X * 1`,",
+             "best of interleaved rounds, single thread. The floors are modules of each kind that",
+             "make the same host calls and copy X into Y:",
+             "",
+             "| | ns per block | over X * 1 |",
+             "|---|---|---|"]
+    for name, label in CALL_CASES:
+        t = calls[(largest, name)]
+        lines.append(f"| {label} | {t / largest * 1e9:.1f} | {t / copy:.2f}x |")
+    small_sizes = sorted(blocks for blocks, name in calls if name == "copy" and blocks < largest)
+    lines += ["",
+              "GNU Octave, one call on small stacks: us per call, and in parentheses time over the",
+              "floor of the same kind; `numel(X)` is what calling any function costs:",
+              "",
+              "| blocks | velquin | velquinexp | oct-file floor | MEX velquin | MEX floor | Y = X * 1 | numel(X) |",
+              "|---|---|---|---|---|---|---|---|"]
+    for blocks in small_sizes:
+        t = {name: calls[(blocks, name)] * 1e6 for name in [n for n, _ in CALL_CASES] + ["call"]}
+        lines.append(f"| {blocks} | {t['velquin']:.2f} ({t['velquin'] / t['octave_floor']:.2f}x) | "
+                     f"{t['velquinexp']:.2f} ({t['velquinexp'] / t['octave_floor']:.2f}x) | "
+                     f"{t['octave_floor']:.2f} | "
+                     f"{t['mex_velquin']:.2f} ({t['mex_velquin'] / t['mex_floor']:.2f}x) | "
+                     f"{t['mex_floor']:.2f} | {t['copy']:.2f} | {t['call']:.2f} |")
+    return lines
+
+
 def main():
     kernel_json, octave_txt, octave_exp_txt, call_txt, table_md, chart_png = sys.argv[1:7]
     times = kernel_times(kernel_json, small=False)
@@ -152,18 +200,7 @@ def main():
                  for name, _ in cases(small)]
         lines.append(f"| {size} | " + " | ".join(cells) + " |")
 
-    lines += ["",
-              "GNU Octave, one call `Y = velquin(X)` against the host floor (a module that makes the",
-              "same platform calls and copies X into Y), us per call, best of interleaved rounds:",
-              "",
-              "| blocks | velquin | host floor | ratio |",
-              "|---|---|---|---|"]
-    with open(call_txt) as f:
-        for line in f:
-            if line.strip():
-                blocks, velquin, floor = line.split()
-                lines.append(f"| {blocks} | {float(velquin) * 1e6:.1f} | {float(floor) * 1e6:.1f} | "
-                             f"{float(velquin) / float(floor):.2f}x |")
+    lines += call_tables(call_txt)
 
     with open(table_md, "w") as f:
         f.write("\n".join(lines) + "\n")

@@ -5,6 +5,8 @@
 # of scripts/test.sh: speed is measured here only.
 #
 # Usage: bash bench/run_benchmarks.sh
+# VELQUIN_BENCH_CPU=N pins the Octave benchmarks to core N (taskset), so a
+# shared machine's other work moves them less.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -12,7 +14,12 @@ results=build/linux/bench/results
 mkdir -p "$results"
 cmake --preset linux >/dev/null
 cmake --build --preset linux --target velquin_bench velquin_octave velquinexp_octave \
-  velquin_host_floor
+  velquin_oct velquinexp_oct velquin_host_floor velquin_octave_floor
+native=build/linux/gateway/oct
+pin=()
+if [ -n "${VELQUIN_BENCH_CPU:-}" ]; then
+  pin=(taskset -c "$VELQUIN_BENCH_CPU")
+fi
 
 # Repetitions in random interleaving, so a slow spell of a shared machine
 # spreads over every case instead of landing on one; the best repetition
@@ -22,9 +29,9 @@ build/linux/bench/velquin_bench \
   --benchmark_min_time=0.1 --benchmark_display_aggregates_only=true \
   --benchmark_out="$results/kernel.json" --benchmark_out_format=json
 
-bash scripts/octave.sh bench/velquin_bench.m dist "$results/octave.txt" velquin
-bash scripts/octave.sh bench/velquin_bench.m dist "$results/octave_exp.txt" velquinexp
-bash scripts/octave.sh bench/call_bench.m dist build/linux/bench "$results/call.txt"
+"${pin[@]}" bash scripts/octave.sh bench/velquin_bench.m "$native" "$results/octave.txt" velquin
+"${pin[@]}" bash scripts/octave.sh bench/velquin_bench.m "$native" "$results/octave_exp.txt" velquinexp
+"${pin[@]}" bash scripts/octave.sh bench/call_bench.m "$native" dist build/linux/bench "$results/call.txt"
 
 python3 bench/report.py "$results/kernel.json" "$results/octave.txt" "$results/octave_exp.txt" \
   "$results/call.txt" "$results/table.md" bench/performance.png

@@ -19,44 +19,20 @@
 
 #include <stdint.h>
 
+#include "gateway_messages.h"
+
 namespace velquin {
-
-// The seven messages, in the order the gateway checks, each beginning
-// with the function's name in upper case.
-struct GatewayMessages {
-  const char* inputCount;
-  const char* outputCount;
-  const char* tooFewDimensions;
-  const char* not2x2;
-  const char* notFullDouble;
-  const char* notDivisible;
-  const char* notSymmetric;
-};
-
-#define VELQUIN_GATEWAY_MESSAGES(NAME)                                     \
-  {                                                                        \
-    NAME " requires one input.", NAME " produces one output.",             \
-        NAME " requires at least 2 array dimensions.",                     \
-        NAME " only works for 2x2 matrices.",                              \
-        NAME " requires a full double array.",                             \
-        NAME " needs a total size divisible by 4.",                        \
-        NAME " only works for symmetric matrices."                         \
-  }
-
-// A kernel stack operation: symmetricMatrixLogStack's contract.
-using StackOperation = bool (*)(const double* input, double* output,
-                                uint64_t blockCount);
 
 inline void matrixFunctionGateway(const GatewayMessages& messages,
                                   StackOperation stack, int nlhs,
                                   mxArray* plhs[], int nrhs,
                                   const mxArray* prhs[]) {
   if (nrhs != 1) {
-    mexErrMsgIdAndTxt("MATLAB:mexcpp:nargin", messages.inputCount);
+    mexErrMsgIdAndTxt(VELQUIN_NARGIN_ID, messages.inputCount);
     return;
   }
   if (nlhs != 1) {
-    mexErrMsgIdAndTxt("MATLAB:mexcpp:nargout", messages.outputCount);
+    mexErrMsgIdAndTxt(VELQUIN_NARGOUT_ID, messages.outputCount);
     return;
   }
   const mxArray* input = prhs[0];

@@ -51,9 +51,9 @@ sed -e "s/@VERSION@/$version/" -e "s/@DATE@/$contents_date/" \
   packaging/release/Contents.m.in > "$release/Contents.m"
 (cd "$release" && LC_ALL=C sha256sum -- $(LC_ALL=C ls) > SHA256SUMS)
 
-# Octave package: pkg install runs src/Makefile, which compiles the module
-# with the same build script users run and puts the help file beside it;
-# src/FILES names what pkg installs from src/.
+# Octave package: pkg install runs src/Makefile, which compiles the native
+# Octave entries with the flags of the build script users run and puts the
+# help files beside them; src/FILES names what pkg installs from src/.
 package="$stage/octave/$name"
 mkdir -p "$package/src/gateway" "$package/src/kernel"
 sed -e "s/@VERSION@/$version/" -e "s/@DATE@/$release_date/" \
@@ -63,7 +63,10 @@ cp CHANGELOG.md "$package/NEWS"
 cp packaging/octave/INDEX "$package/"
 cp packaging/octave/Makefile packaging/octave/FILES toolbox/build_velquin.m \
    toolbox/velquin.m toolbox/velquinexp.m "$package/src/"
-cp gateway/*.cpp gateway/*.h "$package/src/gateway/"
+cp gateway/*.h gateway/*.m "$package/src/gateway/"
+for function in "${functions[@]}"; do  # each function's entry files, MEX and native
+  cp "gateway/$function.cpp" "gateway/${function}_octave.cpp" "$package/src/gateway/"
+done
 cp -R kernel/include kernel/src "$package/src/kernel/"
 
 find "$stage" -type d -exec chmod 755 {} +

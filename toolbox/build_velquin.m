@@ -1,27 +1,33 @@
 function [modules, args, kernel_args] = build_velquin(outdir, varargin)
-%BUILD_VELQUIN Compile the velquin and velquinexp MEX modules from source.
+%BUILD_VELQUIN Compile the velquin and velquinexp modules from source.
 %   BUILD_VELQUIN compiles velquin and velquinexp from their C++ sources
 %   with the running session's own compiler driver -- the mex command in
-%   MATLAB, mkoctfile --mex in GNU Octave -- and writes the modules
-%   (velquin.<mexext> and velquinexp.<mexext> in MATLAB, velquin.mex and
-%   velquinexp.mex in Octave) into the folder of this file, beside the help
-%   files velquin.m and velquinexp.m. With that folder on the path, both run
+%   MATLAB, mkoctfile in GNU Octave -- and writes the modules into the
+%   folder of this file, beside the help files velquin.m and velquinexp.m:
+%   in MATLAB the MEX modules velquin.<mexext> and velquinexp.<mexext>, in
+%   Octave its native modules velquin.oct and velquinexp.oct, which run
+%   faster there than MEX modules (Octave's MEX interface copies the input
+%   and the result once more each). With that folder on the path, both run
 %   at once, in the same session.
 %
 %   BUILD_VELQUIN(OUTDIR) writes the modules into OUTDIR instead, with a
 %   copy of each help file beside them; add OUTDIR to the path to use them.
 %   BUILD_VELQUIN(OUTDIR, OPT1, OPT2, ...) passes further options to mex
-%   or mkoctfile, for example '-v' to show every compiler command.
+%   or mkoctfile, for example '-v' to show every compiler command, or, in
+%   Octave, '-g' for debug information.
 %   [MODULES, ARGS, KERNEL_ARGS] = BUILD_VELQUIN(...) returns the modules'
 %   paths, for each the arguments handed to mex or mkoctfile to build it,
 %   and those that compiled the kernel's sources (with the sources), as
 %   cell arrays.
 %
 %   The sources are every kernel/src/*.cpp, compiled once into a temporary
-%   folder and linked into both modules, and gateway/velquin.cpp and
-%   gateway/velquinexp.cpp (one each, over
-%   gateway/matrix_function_gateway.h), found beside this file or one
-%   folder up; the gateways compile against the host's own mex.h.
+%   folder and linked into both modules, and one gateway each, found beside
+%   this file or one folder up: in MATLAB gateway/velquin.cpp and
+%   gateway/velquinexp.cpp (over gateway/matrix_function_gateway.h, against
+%   the host's own mex.h), in Octave gateway/velquin_octave.cpp and
+%   gateway/velquinexp_octave.cpp (over gateway/octave_function_gateway.h,
+%   against Octave's own headers, with each help file's text, which
+%   gateway/write_help_header.m writes for help to show).
 %
 %   MATLAB: pick a C++ compiler first with "mex -setup C++": MSVC or
 %   MinGW-w64 on Windows, Xcode's clang on macOS, gcc on Linux. Every
@@ -54,8 +60,10 @@ mkdir(objects_dir);
 cleanup = onCleanup(@() velquin_remove_folder(objects_dir));
 octave = exist('OCTAVE_VERSION', 'builtin');
 if octave
-  % Octave's mkoctfile drives a GCC or Clang.
-  flags = {'-std=c++17', '-ffp-contract=off', '-fno-fast-math', '-fno-math-errno'};
+  % Octave's mkoctfile drives a GCC or Clang, by default with -g: -g0 leaves
+  % out the debug information, nine tenths of each module. The package's
+  % src/Makefile reads this list.
+  flags = {'-std=c++17', '-ffp-contract=off', '-fno-fast-math', '-fno-math-errno', '-g0'};
   compile = [flags, includes, varargin, {'-c'}];
   [~, stems] = cellfun(@fileparts, kernel, 'UniformOutput', false);
   objects = fullfile(objects_dir, strcat(stems, '.o'));
@@ -76,16 +84,21 @@ modules = cell(1, numel(functions));
 args = cell(1, numel(functions));
 for k = 1:numel(functions)
   name = functions{k};
-  gateway = fullfile(root, 'gateway', [name '.cpp']);
   % A module already loaded would go on running instead of the new one,
   % and on Windows its file could not be overwritten.
   clear(name);
   if octave
-    modules{k} = fullfile(outdir, [name '.mex']);
-    args{k} = [{'--mex'}, flags, includes, varargin, {'-o', modules{k}, gateway}, ...
-               objects];
+    gateway = fullfile(root, 'gateway', [name '_octave.cpp']);
+    help_file = fullfile(here, [name '.m']);
+    saved_path = addpath(fullfile(root, 'gateway'));
+    write_help_header(help_file, fullfile(objects_dir, [name '_help.h']));
+    path(saved_path);
+    modules{k} = fullfile(outdir, [name '.oct']);
+    args{k} = [flags, includes, {['-I' objects_dir]}, varargin, ...
+               {'-o', modules{k}, gateway}, objects];
     mkoctfile(args{k}{:});
   else
+    gateway = fullfile(root, 'gateway', [name '.cpp']);
     modules{k} = fullfile(outdir, [name '.' mexext]);
     args{k} = [flags, includes, varargin, {'-outdir', outdir, '-output', name, gateway}, ...
                objects];

@@ -77,9 +77,10 @@
 %   is one IEEE double operation in a fixed order that no build fuses or
 %   reorders, so every platform gives the same bits.
 %
-%   velquin is a compiled MEX module: velquin.mexw64, velquin.mexa64,
-%   velquin.mexmaci64 or velquin.mexmaca64 in MATLAB, velquin.mex in GNU
-%   Octave. This file holds its help; the module beside it is what runs.
+%   velquin is a compiled module: velquin.mexw64, velquin.mexa64,
+%   velquin.mexmaci64 or velquin.mexmaca64 in MATLAB; in GNU Octave
+%   velquin.oct, as the package installs it, or the release's velquin.mex.
+%   This file holds its help; the module beside it is what runs.
 
 % Copyright (c) The velquin developers. MIT License.
 

@@ -97,10 +97,11 @@
 %   step is one IEEE double operation in a fixed order that no build fuses
 %   or reorders, so every platform gives the same bits.
 %
-%   velquinexp is a compiled MEX module: velquinexp.mexw64,
-%   velquinexp.mexa64, velquinexp.mexmaci64 or velquinexp.mexmaca64 in
-%   MATLAB, velquinexp.mex in GNU Octave. This file holds its help; the
-%   module beside it is what runs.
+%   velquinexp is a compiled module: velquinexp.mexw64, velquinexp.mexa64,
+%   velquinexp.mexmaci64 or velquinexp.mexmaca64 in MATLAB; in GNU Octave
+%   velquinexp.oct, as the package installs it, or the release's
+%   velquinexp.mex. This file holds its help; the module beside it is what
+%   runs.
 
 % Copyright (c) The velquin developers. MIT License.
 

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "fuzz_input.h"
-#include "gateway_messages.h"
+#include "module_messages.h"
 #include "gateway_under_test.h"
 #include "matrix_functions.h"
 #include "stand_in_host.h"

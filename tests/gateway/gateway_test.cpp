@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "float_bits.h"
-#include "gateway_messages.h"
+#include "module_messages.h"
 #include "gateway_under_test.h"
 #include "matrix_functions.h"
 #include "stand_in_host.h"

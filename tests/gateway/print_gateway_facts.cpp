@@ -9,7 +9,7 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "gateway_messages.h"
+#include "module_messages.h"
 #include "velquin/symmetric_matrix_log.h"
 
 int main(int argc, char** argv) {

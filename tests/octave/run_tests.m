@@ -1,17 +1,23 @@
 % velquin and velquinexp in GNU Octave, the real host: results, shapes,
 % every error an Octave call can reach, the same for both functions, and
 % each function's worked examples and agreement with Octave's own logm or
-% expm.
-% Usage: octave-cli run_tests.m MODULE_DIR FUNCTION FACTS
-% (FUNCTION: velquin or velquinexp; FACTS: the file print_gateway_facts
-% wrote for it, with the gateway's messages and the symmetry tolerance)
+% expm. The same tests, and one table of the call's contract, run against
+% both kinds of module: the MEX module (velquin.mex, as the release zip
+% has it) and the native entry (velquin.oct, as the package installs it).
+% Usage: octave-cli run_tests.m MODULE_DIR FUNCTION KIND FACTS [BLOCKS EXPECTED]
+%   FUNCTION  velquin or velquinexp
+%   KIND      mex or oct: the module in MODULE_DIR that must run
+%   FACTS     the file print_gateway_facts wrote for FUNCTION, with the
+%             gateway's messages and the symmetry tolerance
+%   BLOCKS, EXPECTED  the function's shared test vectors and their
+%             committed results (tests/vectors/), compared bit for bit
 1;
 
 function expect_error(fn, call, identifier, message, X)
   % `call` is a function handle, or code to evaluate with X in scope (for
   % calls that request no output or two) where FN stands for the
   % function's name; `message` is one of the gateway's (fn.facts). Octave
-  % prefixes a MEX error's text with the function's name.
+  % prefixes a module's error text with the function's name.
   try
     if ischar(call)
       eval(strrep(call, 'FN', fn.name));
@@ -77,42 +83,130 @@ function test_complex_input_uses_real_parts(fn)
   assert(isequal(Y, fn.f(X)));
 end
 
-function test_argument_count_errors(fn)
-  X = eye(2);
+% The contract of a call, the same for every kind of module: each row a
+% call (FN stands for the function, X for eye(2), tolerance for the
+% symmetry tolerance), the identifier and the message it must raise,
+% exactly as Octave's MEX interface raises them. The call assigns no
+% output.
+function test_contract_table(fn)
   nargin_id = 'MATLAB:mexcpp:nargin';
   nargout_id = 'MATLAB:mexcpp:nargout';
   inputs = fn.facts.inputCount;
   outputs = fn.facts.outputCount;
-  expect_error(fn, @() fn.f(), nargin_id, inputs);
-  expect_error(fn, @() fn.f(X, X), nargin_id, inputs);
-  expect_error(fn, '[a, b] = FN(X, X);', nargin_id, inputs, X);
-  expect_error(fn, 'FN();', nargin_id, inputs, X);
-  expect_error(fn, 'FN(X);', nargout_id, outputs, X);
-  expect_error(fn, '[a, b] = FN(X);', nargout_id, outputs, X);
+  shape = fn.facts.not2x2;
+  class = fn.facts.notFullDouble;
+  symmetric = fn.facts.notSymmetric;
+  cases = {
+    'R = FN();',                               nargin_id,  inputs
+    'R = FN(X, X);',                           nargin_id,  inputs
+    '[R, S] = FN(X, X);',                      nargin_id,  inputs   % inputs checked first
+    'FN();',                                   nargin_id,  inputs
+    'FN(X);',                                  nargout_id, outputs  % a bare call asks for none
+    'FN(X)',                                   nargout_id, outputs
+    '[R, S] = FN(X);',                         nargout_id, outputs
+    '[R, S] = FN(ones(3));',                   nargout_id, outputs  % outputs before the input
+    'R = FN(ones(3));',                        '', shape
+    'R = FN(ones(1, 4));',                     '', shape
+    'R = FN(ones(4, 1));',                     '', shape
+    'R = FN(ones(2, 3));',                     '', shape
+    'R = FN(ones(3, 2));',                     '', shape
+    'R = FN(zeros(0, 0));',                    '', shape
+    'R = FN(ones(2, 1, 2));',                  '', shape
+    'R = FN(''ab'');',                         '', shape   % the shape before the class
+    'R = FN({1});',                            '', shape
+    'R = FN(single(ones(3)));',                '', shape
+    'R = FN(@sin);',                           '', shape
+    'R = FN(single(X));',                      '', class
+    'R = FN(single(complex(X, 1)));',          '', class
+    'R = FN(zeros(2, 2, 0, ''single''));',     '', class
+    'R = FN(int8(X));',                        '', class
+    'R = FN(uint16(X));',                      '', class
+    'R = FN(int64(X));',                       '', class
+    'R = FN(true(2));',                        '', class
+    'R = FN([''ab''; ''cd'']);',               '', class
+    'R = FN(cell(2, 2));',                     '', class
+    'R = FN(repmat(struct(''a'', 1), 2, 2));', '', class
+    'R = FN(sparse(X));',                      '', class
+    'R = FN(sparse(complex(X, X)));',          '', class
+    'R = FN([1 2 * tolerance; 0 1]);',         '', symmetric
+    'R = FN([1 Inf; 1 1]);',                   '', symmetric
+    'R = FN(cat(3, X, X, [1 1e-6; 0 1]));',    '', symmetric  % the third block fails
+    'R = FN(complex([1 1; 0 1], 0));',         '', symmetric
+  };
+  X = eye(2);
+  tolerance = fn.facts.symmetryTolerance;
+  for k = 1:rows(cases)
+    [call, identifier, message] = cases{k, :};
+    R = 'untouched';
+    S = 'untouched';
+    try
+      eval(strrep(call, 'FN', fn.name));
+      error('no error from %s', call);
+    catch err
+      assert(strcmp(err.identifier, identifier), '%s: identifier "%s"', call, err.identifier);
+      assert(strcmp(err.message, [fn.name ': ' message]), '%s: "%s"', call, err.message);
+    end
+    assert(strcmp(R, 'untouched') && strcmp(S, 'untouched'), '%s assigned an output', call);
+  end
 end
 
-function test_shape_and_class_errors(fn)
-  for bad = {ones(3), ones(1, 4), ones(4, 1), ones(2, 3), ones(3, 2), zeros(0, 0), ones(2, 1, 2), 'ab', {1}}
-    expect_error(fn, @() fn.f(bad{1}), '', fn.facts.not2x2);
+% Arrays that pass, whatever Octave keeps them as: a diagonal and a
+% permutation matrix, a complex array (its real parts), a column and a
+% range reshaped; each gives the bits of its full real double array. The
+% input is left as it was.
+function test_inputs_that_pass(fn)
+  X = spd_stack(9, 6);
+  cases = {
+    eye(2),                        [1 0; 0 1]
+    2 * eye(2),                    [2 0; 0 2]
+    eye(2)([2 1], :),              [0 1; 1 0]
+    complex(X, -X),                X
+    complex([2 1; 1 2], [0 5; -5 0]), [2 1; 1 2]
+    reshape(1:4, 2, 2) .* [1 1; 1.5 1], [1 3; 3 4]
+    reshape(X(:), 2, 2, 3, 3),     reshape(X, 2, 2, 3, 3)
+  };
+  for k = 1:rows(cases)
+    [given, full_real] = cases{k, :};
+    before = given;
+    Y = fn.f(given);
+    R = fn.f(full_real);
+    assert(size(Y), size(full_real));
+    assert(isequal(typecast(Y(:), 'uint64'), typecast(R(:), 'uint64')), 'case %d', k);
+    assert(isequal(given, before), 'case %d: the input changed', k);
   end
-  s.a = 1;
-  classes = {single(eye(2)), int8(eye(2)), uint16(eye(2)), int64(eye(2)), true(2), ...
-             ['ab'; 'cd'], cell(2, 2), repmat(s, 2, 2), sparse(eye(2)), ...
-             sparse(complex(eye(2), eye(2))), single(complex(eye(2), 1)), zeros(2, 2, 0, 'single')};
-  for k = 1:numel(classes)
-    expect_error(fn, @() fn.f(classes{k}), '', fn.facts.notFullDouble);
-  end
+  % The result is an array of its own: writing it leaves X as it was.
+  Xcopy = X;
+  Y = fn.f(X);
+  Y(1) = 42;
+  assert(isequal(X, Xcopy));
 end
 
-function test_error_leaves_output_unassigned(fn)
-  X = cat(3, eye(2), eye(2), [1 1e-6; 0 1]);
-  Y = 'untouched';
-  try
-    Y = fn.f(X);
-  catch err
-    assert(err.message, [fn.name ': ' fn.facts.notSymmetric]);
+% The shared vectors through the module: each block alone, and every
+% passing block in one stack, bit for bit as the committed results (NaN
+% bits included); each failing block alone raises the symmetry error.
+function test_shared_vectors(fn, blocks_file, expected_file)
+  words = strsplit(strtrim(fileread(blocks_file)));
+  X = reshape(hex2num(char(words(:))), 2, 2, []);
+  expected = strtrim(strsplit(strtrim(fileread(expected_file)), "\n"));
+  assert(numel(expected), size(X, 3));
+  passing = ~strcmp(expected, 'fail');
+  assert(any(~passing) && any(passing));
+  bits = @(Y) strjoin(cellstr(num2hex(Y(:))), ' ');
+  for k = find(~passing)
+    try
+      Y = fn.f(X(:, :, k));
+      error('block %d passed; expected to fail', k);
+    catch err
+      assert(err.message, [fn.name ': ' fn.facts.notSymmetric]);
+    end
   end
-  assert(Y, 'untouched');
+  for k = find(passing)
+    assert(strcmp(bits(fn.f(X(:, :, k))), expected{k}), 'block %d alone differs', k);
+  end
+  Y = fn.f(X(:, :, passing));
+  together = arrayfun(@(j) bits(Y(:, :, j)), 1:size(Y, 3), 'UniformOutput', false);
+  differ = find(~strcmp(together, expected(passing)), 1);
+  assert(isempty(differ), 'passing block %d of the stack differs', differ);
 end
 
 function test_log_worked_examples(fn)
@@ -182,17 +276,28 @@ end
 args = argv();
 module_dir = args{1};
 name = args{2};
+kind = args{3};
 addpath(module_dir);
 addpath(fileparts(mfilename('fullpath')));
-fn = struct('name', name, 'f', str2func(name), 'facts', gateway_facts(args{3}));
+% The module under test is the one this run names, not another on the path.
+assert(any(strcmp(kind, {'mex', 'oct'})), 'KIND is mex or oct, not %s', kind);
+assert(canonicalize_file_name(which(name)), ...
+       canonicalize_file_name(fullfile(module_dir, [name '.' kind])));
+fn = struct('name', name, 'f', str2func(name), 'facts', gateway_facts(args{4}));
 tests = {@test_shapes_and_blockwise_results, @test_empty_stacks, @test_symmetry_tolerance, ...
-         @test_complex_input_uses_real_parts, @test_argument_count_errors, ...
-         @test_shape_and_class_errors, @test_error_leaves_output_unassigned};
+         @test_complex_input_uses_real_parts, @test_contract_table, @test_inputs_that_pass};
 if strcmp(name, 'velquin')
   tests = [tests, {@test_log_worked_examples, @test_log_agrees_with_logm}];
 else
   tests = [tests, {@test_exp_worked_examples, @test_exp_agrees_with_expm, @test_exp_of_log}];
 end
 [passed, failed] = run_test_list(tests, fn);
-printf('octave %s: %d passed, %d failed\n', name, passed, failed);
+if numel(args) >= 6
+  [p, f] = run_test_list({@test_shared_vectors}, fn, args{5}, args{6});
+  passed = passed + p;
+  failed = failed + f;
+else
+  printf('skipped test_shared_vectors: no vector files given\n');
+end
+printf('octave %s (%s): %d passed, %d failed\n', name, kind, passed, failed);
 exit(failed > 0);

@@ -1,11 +1,15 @@
-function check_help(module_dir, repo_root, name, facts_dir)
-% The module NAME (velquin or velquinexp) in module_dir is what `NAME`
-% runs, and NAME.m beside it is what `help NAME` shows, laid out as a
-% built-in's help within 80 columns: every message the gateway can raise,
-% in the gateway's order of checks, the same list as the README's, an
-% example whose printed output is what the module gives, and Octave tests
-% that `test NAME` runs. The messages are the gateway's own, as a build
-% wrote them to facts_dir/NAME.txt (print_gateway_facts).
+function check_help(module_dir, repo_root, name, extension, facts_dir)
+% The module NAME (velquin or velquinexp) in module_dir, NAME.mex or the
+% native NAME.oct (EXTENSION: mex or oct), is what `NAME` runs, and NAME.m
+% beside it, the repository's help file, is what `help NAME` shows (the
+% MEX module's help is read from it, the native entry carries its text),
+% laid out as a built-in's help within 80 columns: every message the
+% gateways can raise, in their order of checks, the same list as the
+% README's, an example whose printed output is what the module gives, and
+% Octave tests that `test NAME` runs. The messages are the gateway's own,
+% as a build wrote them to facts_dir/NAME.txt (print_gateway_facts); that
+% both kinds of module raise them in that order is the contract table's
+% to show (tests/octave/run_tests.m).
 upper_name = upper(name);
 % What each help names: its call, the function of the blocks, its
 % variables and the built-in it stands beside.
@@ -17,12 +21,14 @@ switch name
   otherwise
     error('no help layout for %s', name);
 end
-module = canonicalize_file_name(fullfile(module_dir, [name '.mex']));
-assert(exist(name) == 3, '%s is not a MEX function here', name);
+module = canonicalize_file_name(fullfile(module_dir, [name '.' extension]));
+assert(exist(name) == 3, '%s is not a compiled function here', name);
 assert(canonicalize_file_name(which(name)), module);
 
 % Documentation only: not a line of it may run instead of the module.
 help_file = fullfile(module_dir, [name '.m']);
+assert(strcmp(fileread(help_file), fileread(fullfile(repo_root, 'toolbox', [name '.m']))), ...
+       '%s is not toolbox/%s.m', help_file, name);
 code = regexp(fileread(help_file), '^[ \t]*[^%\s][^\n]*', 'match', 'lineanchors');
 assert(isempty(code), '%s.m holds code: %s', name, strjoin(code, ' | '));
 
@@ -32,6 +38,7 @@ assert(isempty(wide), '%s.m line %d is wider than 80 columns', name, wide);
 
 [text, format] = get_help_text(name);
 assert(format, 'plain text');
+assert(strcmp(text, get_help_text(help_file)), 'help %s is not the text of %s', name, help_file);
 assert(strncmp(text, [upper_name ' '], numel(upper_name) + 1), 'H1 line: %s', strtok(text, "\n"));
 assert(isempty(strfind(text, '%!')), 'help shows the Octave tests');
 for phrase = {call, kind, 'MATLAB:mexcpp:nargin', 'MATLAB:mexcpp:nargout', ...

@@ -1,7 +1,8 @@
 function check_source_build(outdir, repo_root)
-% build_velquin, as a user runs it, compiles every kernel source and each
-% gateway, against this host's own mex.h, with the fixed-order flags, and
-% writes each help file beside its module, which this session then runs.
+% build_velquin, as a user runs it in Octave, compiles every kernel source
+% and each native entry, against Octave's own headers, with the
+% fixed-order flags and no debug information, and writes each help file
+% beside its module, which this session then runs.
 [modules, args, kernel_args] = build_velquin(outdir);
 names = {'velquin', 'velquinexp'};
 assert(numel(modules), numel(names));
@@ -12,12 +13,12 @@ end
 addpath(outdir);
 for k = 1:numel(names)
   name = names{k};
-  assert(modules{k}, fullfile(outdir, [name '.mex']));
+  assert(modules{k}, fullfile(outdir, [name '.oct']));
   assert(isfile(modules{k}), 'no module at %s', modules{k});
-  gateway = fullfile(repo_root, 'gateway', [name '.cpp']);
+  gateway = fullfile(repo_root, 'gateway', [name '_octave.cpp']);
   assert(any(strcmp(args{k}, gateway)), 'source %s not compiled', gateway);
   for call = {kernel_args, args{k}}
-    for flag = {'-ffp-contract=off', '-fno-fast-math', '-std=c++17'}
+    for flag = {'-ffp-contract=off', '-fno-fast-math', '-std=c++17', '-g0'}
       assert(any(strcmp(call{1}, flag{1})), 'flag %s not passed for %s', flag{1}, name);
     end
     assert(~any(cellfun(@(a) any(regexp(a, 'fast-math$|^-Ofast')) && ...

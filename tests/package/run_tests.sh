@@ -20,11 +20,11 @@ octave_eval() {
 # wrote of each from the code: its gateway's messages and the tolerance.
 mapfile -t functions < <(awk '!/^#/ && NF { print $1 }' cmake/matrix_functions.txt)
 facts="$root/build/linux/gateway_facts"
-octave_tests() {  # octave_tests MODULE_DIR: the Octave tests of each function
-  local function
+octave_tests() {  # octave_tests MODULE_DIR KIND: the Octave tests of each function's
+  local function  # module, KIND mex or oct
   for function in "${functions[@]}"; do
     HOME="$work/home" bash "$root/scripts/octave.sh" "$root/tests/octave/run_tests.m" "$1" \
-      "$function" "$facts/$function.txt" || return 1
+      "$function" "$2" "$facts/$function.txt" || return 1
   done
 }
 result_bits() {  # result_bits MODULE_DIR OUT
@@ -118,8 +118,8 @@ test_release_folder_stands_alone() {
 
 test_release_folder_runs_module_and_shows_help() {
   octave_eval "addpath('$here'); addpath('$release');
-    check_help('$release', '$root', 'velquin', '$facts');
-    check_help('$release', '$root', 'velquinexp', '$facts');"
+    check_help('$release', '$root', 'velquin', 'mex', '$facts');
+    check_help('$release', '$root', 'velquinexp', 'mex', '$facts');"
 }
 
 test_archives_are_reproducible() {
@@ -133,7 +133,7 @@ test_archives_are_reproducible() {
 test_source_build_passes_octave_tests() {
   local out="$work/source-build"
   octave_eval "addpath('$here'); addpath('$root/toolbox'); check_source_build('$out', '$root');" &&
-    octave_tests "$out" &&
+    octave_tests "$out" oct &&
     result_bits "$out" "$work/source-build.bits" &&
     cmp "$work/source-build.bits" "$work/dist.bits"
 }
@@ -185,24 +185,39 @@ test_source_build_in_package_src() {
   mkdir -p "$unpacked" && tar -xzf "$tarball" -C "$unpacked" || return 1
   (cd "$unpacked/velquin-$version/src" && octave_eval "
     addpath(pwd); build_velquin;
-    assert(canonicalize_file_name(which('velquin')), fullfile(pwd, 'velquin.mex'));
-    assert(canonicalize_file_name(which('velquinexp')), fullfile(pwd, 'velquinexp.mex'));
+    assert(canonicalize_file_name(which('velquin')), fullfile(pwd, 'velquin.oct'));
+    assert(canonicalize_file_name(which('velquinexp')), fullfile(pwd, 'velquinexp.oct'));
     assert(strncmp(get_help_text('velquin'), 'VELQUIN ', 8));
     assert(strncmp(get_help_text('velquinexp'), 'VELQUINEXP ', 11));
     Z = velquinexp(velquin(2 * eye(2)));")
 }
 
+# pkg install builds the native entries, each step one line on standard
+# error (which pkg shows): the kernel's sources and both modules, which
+# carry no debug information.
 test_octave_package_installs_loads_and_documents() {
   local prefix="$work/pkg"
   local module_dir
   module_dir=$(octave_eval "addpath('$here'); d = install_package('$root/$tarball', '$prefix', '$version'); \
-                            check_help(d, '$root', 'velquin', '$facts'); \
-                            check_help(d, '$root', 'velquinexp', '$facts'); \
+                            check_help(d, '$root', 'velquin', 'oct', '$facts'); \
+                            check_help(d, '$root', 'velquinexp', 'oct', '$facts'); \
                             check_package_conventions(d); \
-                            write_result_bits('$work/package.bits'); printf('%s', d);" |
-               tail -n 1) || return 1
-  [ -d "$module_dir" ] || { echo "no module folder: $module_dir"; return 1; }
-  octave_tests "$module_dir" &&
+                            write_result_bits('$work/package.bits'); printf('%s', d);" 2>"$work/install.err" |
+               tail -n 1) || { cat "$work/install.err"; return 1; }
+  [ -d "$module_dir" ] || { echo "no module folder: $module_dir"; cat "$work/install.err"; return 1; }
+  local source function module
+  for source in kernel/src/*.cpp; do
+    grep -qx "velquin: compiling $source" "$work/install.err" ||
+      { echo "no progress line for $source:"; cat "$work/install.err"; return 1; }
+  done
+  for function in "${functions[@]}"; do
+    module="$module_dir/$function.oct"
+    grep -qx "velquin: building $function.oct" "$work/install.err" ||
+      { echo "no progress line for $function.oct"; return 1; }
+    [ "$(stat -c %s "$module")" -le 1048576 ] || { echo "$module: $(stat -c %s "$module") bytes"; return 1; }
+    ! readelf -S "$module" | grep -q '\.debug_' || { echo "$module has debug information"; return 1; }
+  done
+  octave_tests "$module_dir" oct &&
     cmp "$work/package.bits" "$work/dist.bits"
 }
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "gateway_messages.h"
+#include "module_messages.h"
 #include "gateway_under_test.h"
 #include "stand_in_host.h"
 #include "velquin/symmetric_matrix_exp.h"

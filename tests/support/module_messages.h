@@ -1,15 +1,15 @@
 // The messages each module raises, from the gateway's own table
-// (VELQUIN_GATEWAY_MESSAGES in gateway/matrix_function_gateway.h) with the
+// (VELQUIN_GATEWAY_MESSAGES in gateway/gateway_messages.h) with the
 // function's upper-case name from cmake/matrix_functions.txt: the tests
 // compare what a module raises with these, never with texts of their own.
-#ifndef VELQUIN_TESTS_GATEWAY_MESSAGES_H
-#define VELQUIN_TESTS_GATEWAY_MESSAGES_H
+#ifndef VELQUIN_TESTS_MODULE_MESSAGES_H
+#define VELQUIN_TESTS_MODULE_MESSAGES_H
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "matrix_function_gateway.h"
+#include "gateway_messages.h"
 #include "velquin/function_table.h"
 
 namespace testing_support {
@@ -30,4 +30,4 @@ inline const velquin::GatewayMessages& gatewayMessagesOf(const char* name) {
 
 }  // namespace testing_support
 
-#endif  // VELQUIN_TESTS_GATEWAY_MESSAGES_H
+#endif  // VELQUIN_TESTS_MODULE_MESSAGES_H
