@@ -18,8 +18,10 @@
 %       test, and a NaN in either off-diagonal element passes it.
 %     - Any symmetric block is accepted. An element beyond the largest
 %       double is Inf and one below the smallest is a subnormal or 0, as
-%       with exp: velquinexp(diag([1000 0])) is [Inf 0; 0 1]. Finite
-%       entries never give NaN; a NaN or Inf entry gives NaN.
+%       with exp: Z = velquinexp(diag([1000 0])) gives [Inf 0; 0 1].
+%       Finite entries never give NaN; a NaN in Y(1,1,k), Y(1,2,k) or
+%       Y(2,2,k) gives NaN, and an infinite one NaN or Inf as the formula
+%       gives them.
 %     - One input and one output: Z = velquinexp(Y).
 %
 %   Output:
