@@ -1,6 +1,6 @@
 // symmetricMatrixLogStack and symmetricMatrixExpStack: the choice of path
-// for a stack, and what the choice reads from the CPU. Every path gives the same bits, so only the
-// time differs; nothing is kept between calls.
+// for a stack, and what the choice reads from the CPU. Every path gives
+// the same bits, so only the time differs; nothing is kept between calls.
 //
 // What the choice costs: under a hypervisor every CPUID traps to it and
 // takes microseconds (3.7 us each on the KVM machine the thresholds below
