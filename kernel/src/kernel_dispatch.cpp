@@ -125,7 +125,8 @@ bool cpuReportPays(uint64_t blockCount) {
 }
 
 // The portable path is the first in the list; with no features asked, the
-// widest path is the CPU family's baseline (SSE2 on x86-64).
+// widest path is the CPU family's baseline (SSE2 on x86-64, NEON on
+// AArch64).
 const KernelPath& chooseKernelPath(uint64_t blockCount, const CpuReport& report, Os os) {
   if (blockCount < smallestVectorStack) return **allKernelPaths().begin();
   return widestKernelPath(cpuReportPays(blockCount) ? usableCpuFeatures(report, os) : 0);
