@@ -7,10 +7,10 @@
 // either way, or ratios past 10^13). The exponential the same way, on
 // random symmetric blocks with eigenvalues in [-4, 4] (the logarithms of
 // the positive definite ones), and on careful ones (an eigenvalue past
-// 709.8 or below -708.4) at T = 1e5. Single thread;
-// input and output buffers are allocated and written once before timing,
-// so every run sees warm buffers. Each benchmark reports items = blocks,
-// so ns per block is its time per item.
+// 709.8 or below -708.4) at T = 1e5. Single thread; input and output
+// buffers are allocated and written once before timing, so every run sees
+// warm buffers. Each benchmark reports items = blocks, so ns per block is
+// its time per item.
 #include <benchmark/benchmark.h>
 
 #include <cmath>

@@ -2,8 +2,8 @@
 #
 # velquin_function_test_prefix(<out> <harness> <function>): the prefix of
 # the test names of one function's run of a harness, "<harness>." for the
-# first function of the table (velquin), whose tests keep the names they had
-# before there were others, and "<harness>.<function>." for every other.
+# first function of the table (velquin), whose tests carry no function
+# name, and "<harness>.<function>." for every other.
 function(velquin_function_test_prefix out harness function)
   list(GET VELQUIN_FUNCTIONS 0 first)
   if(function STREQUAL first)

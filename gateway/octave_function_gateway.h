@@ -59,8 +59,9 @@ inline octave_value_list octaveFunctionGateway(const char* name,
   // (2x2, made full) is copied.
   const NDArray data = input.iscomplex() ? real(input.complex_array_value())
                                          : input.array_value();
-  // Allocated once and not filled: the kernel writes every element, and on
-  // a failing block the array is dropped with the error.
+  // Allocated once, and zero-filled by Octave's Array (which value-
+  // initializes its elements); the kernel writes every element, and on a
+  // failing block the array is dropped with the error.
   NDArray result(dimensions);
   if (blockCount == 0) return octave_value(result);
 

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds every deliverable into dist/ -- the MATLAB modules of velquin and
-# velquinexp for Linux, Windows and both macOS architectures and the Octave
-# modules -- and the two release archives, then runs the README's example
-# in GNU Octave, and the way back. Only what
-# the deliverables need is installed and built: no test, no benchmark, no
+# velquinexp for Linux, Windows and both macOS architectures and their MEX
+# modules for GNU Octave 7 -- and the two release archives, then runs the
+# README's example in GNU Octave, and the way back. Only what the
+# deliverables need is installed and built: no test, no benchmark, no
 # sanitizer or fuzzing build (scripts/test.sh builds and runs those).
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -90,14 +90,14 @@
 %   off-diagonal is b*(exp(m + f) - exp(m - f))/(2*f): where abs(f) < 1/16
 %   as b*(exp(m + f) + exp(m - f))/2*tanh(f)/f, so that nearly equal
 %   eigenvalues cancel nothing, and where b is tiny beside t from b itself,
-%   not from sin(theta)*cos(theta). Blocks with
-%   an eigenvalue outside [-708, 709], where an exponential overflows or
-%   underflows, take the eigenvalues from exact power-of-two scaling and
-%   an exactly computed determinant, and each product of a rotation
-%   coefficient and an exponential as one exponential of a sum, so that
-%   an element overflows or vanishes only where it does exactly. Every
-%   step is one IEEE double operation in a fixed order that no build fuses
-%   or reorders, so every platform gives the same bits.
+%   not from sin(theta)*cos(theta). Blocks with an eigenvalue outside
+%   [-708, 709], where an exponential overflows or underflows, take the
+%   eigenvalues from exact power-of-two scaling and an exactly computed
+%   determinant, and each product of a rotation coefficient and an
+%   exponential as one exponential of a sum, so that an element overflows
+%   or vanishes only where it does exactly. Every step is one IEEE double
+%   operation in a fixed order that no build fuses or reorders, so every
+%   platform gives the same bits.
 %
 %   velquinexp is a compiled module: velquinexp.mexw64, velquinexp.mexa64,
 %   velquinexp.mexmaci64 or velquinexp.mexmaca64 in MATLAB; in GNU Octave

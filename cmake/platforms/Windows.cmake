@@ -1,10 +1,10 @@
 # MATLAB on Windows x64: velquin.mexw64 and velquinexp.mexw64, each a DLL
 # that exports only mexFunction (by its module-definition file) and imports
 # libmx.dll and libmex.dll through import libraries of the listed
-# operations, otherwise only KERNEL32 and the system C runtime. The little of libgcc it needs is
-# linked in. It carries no symbol table or debugging sections (the C
-# runtime's objects bring DWARF), and no link time, so a build gives the
-# same bytes again.
+# operations, otherwise only KERNEL32 and the system C runtime. The little
+# of libgcc it needs is linked in. It carries no symbol table or debugging
+# sections (the C runtime's objects bring DWARF), and no link time, so a
+# build gives the same bytes again.
 set(VELQUIN_MATLAB_PLATFORM mexw64)
 
 function(velquin_matlab_module_settings target)

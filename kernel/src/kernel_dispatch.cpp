@@ -1,6 +1,6 @@
 // symmetricMatrixLogStack and symmetricMatrixExpStack: the choice of path
-// for a stack, and what the choice reads from the CPU. Every path gives the same bits, so only the
-// time differs; nothing is kept between calls.
+// for a stack, and what the choice reads from the CPU. Every path gives
+// the same bits, so only the time differs; nothing is kept between calls.
 //
 // What the choice costs: under a hypervisor every CPUID traps to it and
 // takes microseconds (3.7 us each on the KVM machine the thresholds below
@@ -125,7 +125,8 @@ bool cpuReportPays(uint64_t blockCount) {
 }
 
 // The portable path is the first in the list; with no features asked, the
-// widest path is the CPU family's baseline (SSE2 on x86-64).
+// widest path is the CPU family's baseline (SSE2 on x86-64, NEON on
+// AArch64).
 const KernelPath& chooseKernelPath(uint64_t blockCount, const CpuReport& report, Os os) {
   if (blockCount < smallestVectorStack) return **allKernelPaths().begin();
   return widestKernelPath(cpuReportPays(blockCount) ? usableCpuFeatures(report, os) : 0);

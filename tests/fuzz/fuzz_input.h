@@ -6,7 +6,7 @@
 // (signed zeros, subnormals, huge, infinities, NaN, the symmetry
 // tolerance and its neighbours), the rest as raw bit patterns; the
 // element below the diagonal is usually derived from the one above it, so
-// that most blocks pass the symmetry test and reach the logarithm, and
+// that most blocks pass the symmetry test and reach the function, and
 // the others sit on the tolerance's edges. One mode makes blocks of the
 // families the closed form does not serve instead.
 #ifndef VELQUIN_TESTS_FUZZ_INPUT_H

@@ -2,7 +2,7 @@
 // rejects: the one-block walk it hands that batch to has the last word. A
 // batch the walk passes is the walk's results, and the stack goes on with
 // the next batch and the tail; a batch the walk fails ends the stack there.
-// Both tests are the same comparison today, so no real stack can make them
+// Both tests are the same comparison, so no real stack can make them
 // disagree: the driver runs here over the portable lanes, compiled as
 // kernel/src/portable_path.cpp compiles them, with a walk of this test's
 // own that passes every block.

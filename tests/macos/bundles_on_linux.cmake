@@ -13,6 +13,9 @@
 #                                     (on gateways of the test's own, once)
 #   <prefix>.vectors.<path>           the shared test vectors through the
 #                                     bundle on one kernel path, bit for bit
+#   <prefix>.tails_under_qemu_<cpu>   every tail length through the bundle,
+#                                     the ends guarded, under qemu-x86_64 as
+#                                     Westmere and Haswell (x86-64 only)
 
 if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
   set(prefix mexmaci64)

@@ -1,8 +1,7 @@
-% velquin or velquinexp in GNU Octave under load: stacks of tens of
-% millions of blocks,
-% and a thousand calls down every path an Octave call can take (a result,
-% or each error), with the process's resident memory read from
-% /proc/self/status before and after. Nothing may be retained by a call:
+% velquin or velquinexp in GNU Octave under load: a stack of twenty
+% million blocks, and a thousand calls down every path an Octave call can
+% take (a result, or each error), with the process's resident memory read
+% from /proc/self/status before and after. Nothing may be retained by a call:
 % not the output of a successful call once it is cleared, not the partly
 % filled output of a call that fails the symmetry test, nothing on the
 % paths that raise an error before allocating.

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # What a MATLAB or Octave user gets: the release archive and the Octave
-# package that scripts/package.sh left in dist/, the help file and its
+# package that scripts/package.sh left in dist/, the help files and their
 # Octave tests, the build from source with the user's own mkoctfile, and
 # the README's sequences, each run as it is written there. Every install
 # and build goes to a temporary folder.

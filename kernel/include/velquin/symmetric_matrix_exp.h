@@ -14,10 +14,10 @@ namespace velquin {
 
 // Writes E11, E21, E12, E22 = expm of [M11 M12; M12 M22] to output[0..3].
 // Reads input[0], input[2] and input[3]; M21 (input[1]) takes no part.
-// Performs no test and cannot fail. An exponential beyond the doubles
-// overflows to +inf and one below them underflows toward 0, element by
-// element, as exp does; finite entries never give NaN. Every NaN result
-// is the quiet NaN 0x7FF8000000000000.
+// Performs no test and cannot fail. An element beyond the doubles
+// overflows to inf of its sign and one below them underflows toward 0,
+// element by element, as exp does; finite entries never give NaN. Every
+// NaN result is the quiet NaN 0x7FF8000000000000.
 void symmetricMatrixExp(const double* input, double* output);
 
 // Tests and transforms blocks 0 .. blockCount-1 in storage order, with
