@@ -16,15 +16,19 @@ mkdir -p "$work/home"
 octave_eval() {
   HOME="$work/home" bash "$root/scripts/octave.sh" --eval "$1"
 }
-# The functions of the blocks, from their table; and what the linux build
-# wrote of each from the code: its gateway's messages and the tolerance.
+# The functions of the blocks, from their table, with their shared test
+# vectors; and what the linux build wrote of each from the code: its
+# gateway's messages and the tolerance.
 mapfile -t functions < <(awk '!/^#/ && NF { print $1 }' cmake/matrix_functions.txt)
 facts="$root/build/linux/gateway_facts"
 octave_tests() {  # octave_tests MODULE_DIR KIND: the Octave tests of each function's
-  local function  # module, KIND mex or oct
+  local function blocks expected  # module, KIND mex or oct, its shared vectors included
   for function in "${functions[@]}"; do
+    read -r blocks expected < <(awk -v f="$function" '!/^#/ && $1 == f { print $3, $4 }' \
+                                  cmake/matrix_functions.txt)
     HOME="$work/home" bash "$root/scripts/octave.sh" "$root/tests/octave/run_tests.m" "$1" \
-      "$function" "$2" "$facts/$function.txt" || return 1
+      "$function" "$2" "$facts/$function.txt" \
+      "$root/tests/vectors/$blocks" "$root/tests/vectors/$expected" || return 1
   done
 }
 result_bits() {  # result_bits MODULE_DIR OUT
