@@ -149,9 +149,11 @@ VELQUIN_LANES bool runBatch(const double* input, double* output, uint64_t groupC
     Vec l11, l12, l22;
     if constexpr (function == MatrixFunction::Log) {
       rotated(theta[i], g[i], h[i], l11, l12, l22);
-    } else {
+    } else if constexpr (function == MatrixFunction::Exp) {
       rotatedExponentials(theta[i], g[i], h[i], halfGaps[i], input + 4 * laneCount * i, l11, l12,
                           l22);
+    } else {
+      static_assert(functionWithoutThisStep<function>, "the rotation back");
     }
     if (kind[i] == carefulGroup) {
       if constexpr (function == MatrixFunction::Exp) {

@@ -136,8 +136,8 @@ Expected expectedOutcome(int nlhs, const std::vector<Input>& inputs) {
   auto error = [&](const char* identifier, const char* message) {
     return Expected{true, identifier, message, false, {}};
   };
-  if (inputs.size() != 1) return error("MATLAB:mexcpp:nargin", messages.inputCount);
-  if (nlhs != 1) return error("MATLAB:mexcpp:nargout", messages.outputCount);
+  if (inputs.size() != 1) return error(VELQUIN_NARGIN_ID, messages.inputCount);
+  if (nlhs != 1) return error(VELQUIN_NARGOUT_ID, messages.outputCount);
   const Input& x = inputs[0];
   if (x.dimensions.size() < 2) return error("", messages.tooFewDimensions);
   if (x.dimensions[0] != 2 || x.dimensions[1] != 2) return error("", messages.not2x2);

@@ -26,8 +26,8 @@ const testing_support::MatrixFunction& function =
 
 const velquin::GatewayMessages& messages = testing_support::gatewayMessagesOf(function.name);
 
-const char* const kNargin = "MATLAB:mexcpp:nargin";
-const char* const kNargout = "MATLAB:mexcpp:nargout";
+const char* const kNargin = VELQUIN_NARGIN_ID;
+const char* const kNargout = VELQUIN_NARGOUT_ID;
 const std::string kInputCount = messages.inputCount;
 const std::string kOutputCount = messages.outputCount;
 const std::string kTooFewDimensions = messages.tooFewDimensions;

@@ -1,8 +1,9 @@
 // Writes, for one function of the blocks, what the Octave tests and the
 // help check compare its module with, from the code itself rather than
-// from texts of their own: the symmetry tolerance's bit pattern, then each
-// message of the gateway's table (VELQUIN_GATEWAY_MESSAGES) in the order
-// the gateway checks, one "key text" line each.
+// from texts of their own: the symmetry tolerance's bit pattern, the
+// identifiers of the two call errors, then each message of the gateway's
+// table (VELQUIN_GATEWAY_MESSAGES) in the order the gateway checks, one
+// "key text" line each.
 //
 // Usage: print_gateway_facts FUNCTION OUT   (FUNCTION: a name of cmake/matrix_functions.txt)
 #include <inttypes.h>
@@ -37,6 +38,7 @@ int main(int argc, char** argv) {
   uint64_t tolerance;
   memcpy(&tolerance, &velquin::symmetryTolerance, sizeof tolerance);
   fprintf(out, "symmetryTolerance %016" PRIx64 "\n", tolerance);
+  fprintf(out, "narginId %s\nnargoutId %s\n", VELQUIN_NARGIN_ID, VELQUIN_NARGOUT_ID);
   for (const auto& line : lines) fprintf(out, "%s %s\n", line.key, line.text);
   return fclose(out) == 0 ? 0 : 1;
 }

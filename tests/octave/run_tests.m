@@ -89,8 +89,8 @@ end
 % exactly as Octave's MEX interface raises them. The call assigns no
 % output.
 function test_contract_table(fn)
-  nargin_id = 'MATLAB:mexcpp:nargin';
-  nargout_id = 'MATLAB:mexcpp:nargout';
+  nargin_id = fn.facts.narginId;
+  nargout_id = fn.facts.nargoutId;
   inputs = fn.facts.inputCount;
   outputs = fn.facts.outputCount;
   shape = fn.facts.not2x2;

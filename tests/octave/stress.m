@@ -115,8 +115,8 @@ function test_every_path_keeps_memory_steady(fn)
   first_asymmetric = X; first_asymmetric(2, 1, 1) += 1e-6;
   last_asymmetric = X; last_asymmetric(2, 1, end) += 2 * fn.facts.symmetryTolerance;
   s.field = 1;
-  nargin_id = 'MATLAB:mexcpp:nargin';
-  nargout_id = 'MATLAB:mexcpp:nargout';
+  nargin_id = fn.facts.narginId;
+  nargout_id = fn.facts.nargoutId;
   inputs = fn.facts.inputCount;
   outputs = fn.facts.outputCount;
   shape = fn.facts.not2x2;

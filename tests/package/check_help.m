@@ -21,6 +21,12 @@ switch name
   otherwise
     error('no help layout for %s', name);
 end
+% The gateway's identifiers and messages, in the order it checks, from its
+% own table.
+addpath(fullfile(repo_root, 'tests', 'octave'));
+facts = gateway_facts(fullfile(facts_dir, [name '.txt']));
+messages = facts.messages;
+
 module = canonicalize_file_name(fullfile(module_dir, [name '.' extension]));
 assert(exist(name) == 3, '%s is not a compiled function here', name);
 assert(canonicalize_file_name(which(name)), module);
@@ -41,7 +47,7 @@ assert(format, 'plain text');
 assert(strcmp(text, get_help_text(help_file)), 'help %s is not the text of %s', name, help_file);
 assert(strncmp(text, [upper_name ' '], numel(upper_name) + 1), 'H1 line: %s', strtok(text, "\n"));
 assert(isempty(strfind(text, '%!')), 'help shows the Octave tests');
-for phrase = {call, kind, 'MATLAB:mexcpp:nargin', 'MATLAB:mexcpp:nargout', ...
+for phrase = {call, kind, facts.narginId, facts.nargoutId, ...
               ['double(' in ')'], sprintf('permute(%s, [2 1 3:ndims(%s)])', in, in), ...
               sprintf('find(abs(%s(1,2,:) - %s(2,1,:))', in, in)}
   assert(any(strfind(lower(text), lower(phrase{1}))), 'help lacks "%s"', phrase{1});
@@ -53,10 +59,6 @@ where = cellfun(@(s) min([strfind(text, s), Inf]), sections);
 assert(all(isfinite(where)) && issorted(where), 'help sections out of order: %s', ...
        strjoin(sections(~isfinite(where)), ', '));
 
-% The gateway's messages in the order it checks them, from its own table.
-addpath(fullfile(repo_root, 'tests', 'octave'));
-facts = gateway_facts(fullfile(facts_dir, [name '.txt']));
-messages = facts.messages;
 readme = fileread(fullfile(repo_root, 'README.md'));
 for doc = {{'help', text}, {'README.md', readme}}
   where = cellfun(@(m) min([strfind(doc{1}{2}, m), Inf]), messages);
