@@ -145,12 +145,17 @@ bool chosenPathStack(MatrixFunction function, const double* input, double* outpu
 
 }  // namespace
 
+bool matrixFunctionStack(MatrixFunction function, const double* input, double* output,
+                         uint64_t blockCount) {
+  return chosenPathStack(function, input, output, blockCount);
+}
+
 bool symmetricMatrixLogStack(const double* input, double* output, uint64_t blockCount) {
-  return chosenPathStack(MatrixFunction::Log, input, output, blockCount);
+  return matrixFunctionStack(MatrixFunction::Log, input, output, blockCount);
 }
 
 bool symmetricMatrixExpStack(const double* input, double* output, uint64_t blockCount) {
-  return chosenPathStack(MatrixFunction::Exp, input, output, blockCount);
+  return matrixFunctionStack(MatrixFunction::Exp, input, output, blockCount);
 }
 
 }  // namespace velquin

@@ -7,6 +7,7 @@
 #include <stdint.h>
 
 #include "velquin/kernel_paths.h"
+#include "velquin/matrix_function.h"
 #include "velquin/symmetric_matrix_exp.h"
 #include "velquin/symmetric_matrix_log.h"
 

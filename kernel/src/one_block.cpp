@@ -4,23 +4,19 @@
 
 namespace velquin {
 
-namespace {
-
-void oneBlock(MatrixFunction function, const double* input, double* output) {
+void matrixFunctionBlock(MatrixFunction function, const double* input, double* output) {
   // M21 made M12, so the block passes the symmetry test whatever it holds:
   // the difference is 0, or NaN for an infinite or NaN M12.
   const double block[4] = {input[0], input[2], input[2], input[3]};
   portable::oneBlockAtATime(function, block, output, 1);
 }
 
-}  // namespace
-
 void symmetricMatrixLog(const double* input, double* output) {
-  oneBlock(MatrixFunction::Log, input, output);
+  matrixFunctionBlock(MatrixFunction::Log, input, output);
 }
 
 void symmetricMatrixExp(const double* input, double* output) {
-  oneBlock(MatrixFunction::Exp, input, output);
+  matrixFunctionBlock(MatrixFunction::Exp, input, output);
 }
 
 }  // namespace velquin

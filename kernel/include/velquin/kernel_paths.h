@@ -8,14 +8,12 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "velquin/matrix_function.h"
+
 namespace velquin {
 
 // The kernel's own elementary functions, as a path compiles them.
 enum class ElementaryFunction { Log, Atan, Sin, Cos, Exp };
-
-// The functions of a symmetric 2x2 block that a stack operation computes:
-// symmetricMatrixLog's and symmetricMatrixExp's.
-enum class MatrixFunction { Log, Exp };
 
 // CPU features a path needs beyond its CPU family's baseline.
 enum CpuFeature : uint32_t {
