@@ -191,6 +191,77 @@ TEST(Accuracy, EveryPositiveDefiniteBlockWithinTheBoundOnEveryPath) {
   }
 }
 
+// The reference's conditions C_ij (Daleckii-Krein, exact_log.h) against
+// central differences of its own logarithm, at 4600 bits, in steps of
+// 2^-1000 of each entry: the differences are within 2^-1900 of the
+// derivatives (the blocks' determinants are at least 2^-108 of a*d, so
+// every step keeps them positive definite), so the two agree to 2^-400
+// but for an error in either.
+TEST(Accuracy, ReferenceConditionsAreThoseOfCentralDifferences) {
+  const double x = fromBits(0x7FEE9EFEA8874718u), y = fromBits(0x7F42C772EFF1FAE0u);
+  const Block blocks[] = {symmetric(2, 1, 2),         symmetric(3, 1, 2),
+                          symmetric(1, 0.5, 3),       symmetric(5, -2, 1),
+                          symmetric(1, 1e-9, 1),      symmetric(1e300, 1e290, 1e300),
+                          symmetric(x, y, x),         symmetric(1, 0, 4),
+                          symmetric(7, 0, 7),         symmetric(1e-300, 1e-160, 1),
+                          symmetric(1e6, 0.5, 1e-6),  symmetric(1 + 0x1p-52, 1, 1),
+                          symmetric(3e-310, 1e-310, 2e-310)};
+  mpfr_t entries[3], step, plus, minus, sum;
+  for (mpfr_t& e : entries) mpfr_init2(e, testing_support::referenceBits);
+  mpfr_inits2(testing_support::referenceBits, step, plus, minus, sum, static_cast<mpfr_ptr>(nullptr));
+  Reference ref, up, down;
+  initReference(ref);
+  initReference(up);
+  initReference(down);
+  for (const Block& block : blocks) {
+    exactLog(block.data(), ref);
+    ASSERT_TRUE(ref.positiveDefinite);
+    mpfr_srcptr exactElement[3] = {ref.l11, ref.l12, ref.l22};
+    mpfr_srcptr condition[3] = {ref.c11, ref.c12, ref.c22};
+    for (int element = 0; element < 3; ++element) {
+      mpfr_set_zero(sum, 1);
+      for (int entry = 0; entry < 3; ++entry) {
+        const double value = block[entry == 0 ? 0 : entry == 1 ? 2 : 3];
+        if (value == 0) continue;  // its term is 0 whatever the derivative
+        mpfr_set_d(step, std::ldexp(std::fabs(value), -1000), MPFR_RNDN);
+        for (int side = 0; side < 2; ++side) {
+          for (int i = 0; i < 3; ++i) mpfr_set_d(entries[i], block[i == 0 ? 0 : i == 1 ? 2 : 3], MPFR_RNDN);
+          if (side == 0) {
+            mpfr_add(entries[entry], entries[entry], step, MPFR_RNDN);
+          } else {
+            mpfr_sub(entries[entry], entries[entry], step, MPFR_RNDN);
+          }
+          Reference& at = side == 0 ? up : down;
+          testing_support::exactLogOf(entries[0], entries[1], entries[2], at);
+          ASSERT_TRUE(at.positiveDefinite);
+        }
+        mpfr_srcptr upElement[3] = {up.l11, up.l12, up.l22}, downElement[3] = {down.l11, down.l12, down.l22};
+        // |(L(x + e) - L(x - e)) / (2e)| |x|
+        mpfr_sub(plus, upElement[element], downElement[element], MPFR_RNDN);
+        mpfr_abs(plus, plus, MPFR_RNDN);
+        mpfr_div(plus, plus, step, MPFR_RNDN);
+        mpfr_mul_d(plus, plus, std::fabs(value) / 2, MPFR_RNDN);
+        mpfr_add(sum, sum, plus, MPFR_RNDN);
+      }
+      // |C - sum| <= 2^-400 max(C, |L|)
+      mpfr_sub(minus, sum, condition[element], MPFR_RNDN);
+      mpfr_abs(minus, minus, MPFR_RNDN);
+      mpfr_abs(plus, exactElement[element], MPFR_RNDN);
+      if (mpfr_cmp(condition[element], plus) > 0) mpfr_set(plus, condition[element], MPFR_RNDN);
+      mpfr_mul_2si(plus, plus, -400, MPFR_RNDN);
+      EXPECT_LE(mpfr_cmp(minus, plus), 0)
+          << "[" << block[0] << " " << block[2] << "; . " << block[3] << "] element " << element
+          << ": C " << mpfr_get_d(condition[element], MPFR_RNDN) << ", differences "
+          << mpfr_get_d(sum, MPFR_RNDN);
+    }
+  }
+  clearReference(ref);
+  clearReference(up);
+  clearReference(down);
+  for (mpfr_t& e : entries) mpfr_clear(e);
+  mpfr_clears(step, plus, minus, sum, static_cast<mpfr_ptr>(nullptr));
+}
+
 // What the kernel gives for blocks whose exact eigenvalues are known, on
 // every path and alone, bit for bit where it is not a number or an
 // infinity: a zero eigenvalue gives -inf from its logarithm, a negative
