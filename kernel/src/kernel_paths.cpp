@@ -3,7 +3,7 @@
 // compiles them for its instruction set (<isa>_path.cpp, which defines its
 // entry), and two lines here: its declaration and its place in the list.
 // A path that needs a CPU feature the choice does not read yet also needs
-// that feature's bit (kernel_paths.h) and its detection
+// that feature's bit (kernel_paths.h) and its reading from each record
 // (kernel_dispatch.cpp).
 #include "kernel_internal.h"
 
