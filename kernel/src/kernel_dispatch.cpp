@@ -46,12 +46,6 @@ constexpr uint32_t avx2Bit = 1u << 5, avx512fBit = 1u << 16;  // leaf 7 EBX
 constexpr uint64_t xmmYmmStates = 0x6u;                       // XCR0 bits 1, 2
 constexpr uint64_t opmaskZmmStates = 0xE0u;                   // XCR0 bits 5, 6, 7
 
-// Below this many blocks the portable path is the fastest: the SSE2 path
-// computes a whole group of four (measured: 1 block 69 ns portable against
-// 117 ns SSE2, 2 blocks 103 against 114, 3 blocks 143 against 114). Where
-// reading the record costs a load, the widest path is taken from here on.
-constexpr uint64_t smallestVectorStack = 3;
-
 // macOS answers each hw.optional value by a system call that looks the name
 // up, estimated at half a microsecond to a microsecond on an Intel Mac (no
 // Mac ran here), two of them against the 8 to 11 ns per block that AVX2 or
@@ -173,7 +167,7 @@ uint32_t hostCpuFeatures() { return recordedFeatures(); }
 
 uint64_t smallestAskingStack(FeatureRecord record) {
   switch (record) {
-    case FeatureRecord::CompilerRuntime: return smallestVectorStack;
+    case FeatureRecord::CompilerRuntime: return 0;  // a load
     case FeatureRecord::MacOs: return smallestMacOsAskingStack;
     case FeatureRecord::Cpuid: return smallestCpuidStack;
     case FeatureRecord::None: return UINT64_MAX;
@@ -181,12 +175,10 @@ uint64_t smallestAskingStack(FeatureRecord record) {
   return UINT64_MAX;
 }
 
-// The portable path is the first in the list; with no features asked, the
-// widest path is the CPU family's baseline (SSE2 on x86-64, NEON on
-// AArch64).
+// With no features asked, the fastest path is the portable one or the CPU
+// family's baseline (SSE2 on x86-64, NEON on AArch64).
 const KernelPath& chooseKernelPath(uint64_t blockCount, FeatureRecord record, uint32_t features) {
-  if (blockCount < smallestVectorStack) return **allKernelPaths().begin();
-  return widestKernelPath(blockCount >= smallestAskingStack(record) ? features : 0);
+  return fastestKernelPath(blockCount, blockCount >= smallestAskingStack(record) ? features : 0);
 }
 
 bool matrixFunctionStack(MatrixFunction function, const double* input, double* output,

@@ -296,8 +296,9 @@ INSTANTIATE_TEST_SUITE_P(, KernelPaths, testing::ValuesIn(testing_support::every
                          });
 
 // The choice, from the stack's size, the record the build reads the CPU's
-// features from, and what that record gives. Below the size from which a
-// record is read, what it would give must not matter.
+// features from, and what that record gives: the widest path the features
+// allow whose smallest stack the stack reaches. Below the size from which
+// a record is read, what it would give must not matter.
 TEST(KernelPathChoice, FollowsSizeRecordAndFeatures) {
   using velquin::FeatureRecord;
   const uint32_t avx2 = velquin::cpuFeatureAvx2, avx512f = velquin::cpuFeatureAvx512f;
@@ -316,9 +317,12 @@ TEST(KernelPathChoice, FollowsSizeRecordAndFeatures) {
   const Case cases[] = {
       {"one block", 1, FeatureRecord::CompilerRuntime, both, "portable"},
       {"two blocks", 2, FeatureRecord::CompilerRuntime, both, "portable"},
-      {"three blocks: the widest path, its record read for nothing", 3,
-       FeatureRecord::CompilerRuntime, both, "avx512f"},
-      {"AVX2 alone", 16, FeatureRecord::CompilerRuntime, avx2, "avx2"},
+      {"three blocks", 3, FeatureRecord::CompilerRuntime, both, "sse2"},
+      {"four blocks: one group of SSE2's", 4, FeatureRecord::CompilerRuntime, both, "sse2"},
+      {"five blocks: more than one", 5, FeatureRecord::CompilerRuntime, both, "avx2"},
+      {"eight blocks: one group of AVX2's", 8, FeatureRecord::CompilerRuntime, both, "avx2"},
+      {"nine blocks: more than one", 9, FeatureRecord::CompilerRuntime, both, "avx512f"},
+      {"AVX2 alone", large, FeatureRecord::CompilerRuntime, avx2, "avx2"},
       {"AVX-512F without AVX2 (its code uses AVX2 too)", 16, FeatureRecord::CompilerRuntime,
        avx512f, "sse2"},
       {"neither", large, FeatureRecord::CompilerRuntime, 0, "sse2"},
@@ -349,9 +353,8 @@ TEST(KernelPathChoice, FollowsSizeRecordAndFeatures) {
       EXPECT_EQ(&velquin::chooseKernelPath(c.blocks, c.record, 0), &chosen) << c.what;
     }
   }
-  // From three blocks on every stack takes the widest path where the
-  // record costs a load to read.
-  EXPECT_EQ(velquin::smallestAskingStack(FeatureRecord::CompilerRuntime), 3u);
+  // The compiler runtime's record is read for every stack: it costs a load.
+  EXPECT_EQ(velquin::smallestAskingStack(FeatureRecord::CompilerRuntime), 0u);
 }
 
 // What CPUID and XGETBV may report, and the features that leaves usable:

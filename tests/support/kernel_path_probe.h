@@ -172,7 +172,7 @@ inline bool moduleTakesExpectedPaths(const char* module, const std::vector<Image
     setEntry(path, pathMarkers[place]);
   }
   bool agreed = true;
-  const uint64_t sizes[] = {1, 2, 3, 4, 16, 64, 255, 256, 1023, 1024, 2048};
+  const uint64_t sizes[] = {1, 2, 3, 4, 5, 8, 9, 16, 64, 255, 256, 1023, 1024, 2048};
   for (uint64_t blocks : sizes) {
     const double firstResult = firstResultOf(blocks);
     const velquin::KernelPath* taken = markedPath(firstResult);

@@ -27,6 +27,10 @@ enum CpuFeature : uint32_t {
 struct KernelPath {
   const char* name;
   uint32_t requiredFeatures;  // CpuFeature bits
+  // The fewest blocks from which it is faster than every narrower path of
+  // its CPU family (measured): a wider group of lanes pays once the
+  // narrower path would need a second group.
+  uint64_t smallestStack;
   bool (*stack)(MatrixFunction function, const double* input, double* output,
                 uint64_t blockCount);
   // y[i] = function(x[i]) for i < count, on this path's lanes (for tests).
@@ -75,8 +79,9 @@ uint64_t smallestAskingStack(FeatureRecord record);
 // bits; read only from smallestAskingStack(record) blocks on).
 const KernelPath& chooseKernelPath(uint64_t blockCount, FeatureRecord record, uint32_t features);
 
-// The widest path whose required features are all in `features`.
-const KernelPath& widestKernelPath(uint32_t features);
+// The widest path whose required features are all in `features` and
+// whose smallestStack a stack of blockCount blocks reaches.
+const KernelPath& fastestKernelPath(uint64_t blockCount, uint32_t features);
 
 // What CPUID and XGETBV report, as far as the choice needs it: leaf 1's
 // ECX and EDX, leaf 7's EBX and XCR0. A register that was not read (leaf 7
