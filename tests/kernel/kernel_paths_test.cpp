@@ -304,8 +304,6 @@ TEST(KernelPathChoice, FollowsSizeRecordAndFeatures) {
   const uint32_t avx2 = velquin::cpuFeatureAvx2, avx512f = velquin::cpuFeatureAvx512f;
   const uint32_t both = avx2 | avx512f;
   const uint64_t large = 1 << 20;
-  const uint64_t macOsAsks = velquin::smallestAskingStack(FeatureRecord::MacOs);
-  const uint64_t cpuidAsks = velquin::smallestAskingStack(FeatureRecord::Cpuid);
   struct Case {
     const char* what;
     uint64_t blocks;
@@ -314,6 +312,8 @@ TEST(KernelPathChoice, FollowsSizeRecordAndFeatures) {
     const char* expected;
   };
 #if defined(__x86_64__) || defined(_M_X64)
+  const uint64_t macOsAsks = velquin::smallestAskingStack(FeatureRecord::MacOs);
+  const uint64_t cpuidAsks = velquin::smallestAskingStack(FeatureRecord::Cpuid);
   const Case cases[] = {
       {"one block", 1, FeatureRecord::CompilerRuntime, both, "portable"},
       {"two blocks", 2, FeatureRecord::CompilerRuntime, both, "portable"},
