@@ -136,9 +136,10 @@ void largeSizes(benchmark::internal::Benchmark* b) {
   b->Arg(1000)->Arg(100000)->Arg(2000000)->Unit(benchmark::kMicrosecond);
 }
 
-// Small stacks, where choosing a path can cost more than the blocks.
+// Small stacks, where choosing a path can cost more than the blocks, and
+// the sizes from which each wider path pays (3, 5 and 9 blocks).
 void smallSizes(benchmark::internal::Benchmark* b) {
-  b->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Arg(15)->Arg(16)->Arg(64)->Arg(256)->Arg(1024)->Arg(2048);
+  for (int64_t blocks : {1, 2, 3, 4, 5, 8, 9, 15, 16, 64, 256, 1024, 2048}) b->Arg(blocks);
 }
 
 }  // namespace

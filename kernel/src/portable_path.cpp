@@ -38,6 +38,6 @@ bool oneBlockAtATime(MatrixFunction function, const double* input, double* outpu
 
 }  // namespace portable
 
-extern const KernelPath portablePath = {"portable", 0, portable::stack, portable::evaluate};
+extern const KernelPath portablePath = {"portable", 0, 0, portable::stack, portable::evaluate};
 
 }  // namespace velquin
