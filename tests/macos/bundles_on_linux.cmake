@@ -84,12 +84,12 @@ foreach(function IN LISTS VELQUIN_FUNCTIONS)
   gtest_discover_tests(${test_target} TEST_PREFIX "${prefix}" DISCOVERY_TIMEOUT ${velquin_discovery_timeout}
                        PROPERTIES SKIP_RETURN_CODE ${skipped_status})
 
-  # The shared test vectors: the kernel runner with the kernel answered by
-  # the bundle's mexFunction, on each path the bundle's dispatcher can take.
+  # The shared test vectors: the vectors' runner with its stack operation
+  # answered by the bundle's mexFunction, on each path the bundle's
+  # dispatcher can take.
   set(runner run_blocks_through_${function}_${platform})
-  add_executable(${runner}
-    ${tests_dir}/vectors/run_blocks.cpp ${tests_dir}/windows/kernel_through_module.cpp
-    ${tests_dir}/gateway/loaded_gateway_macho.cpp)
+  add_executable(${runner} ${tests_dir}/windows/run_blocks_through_module.cpp
+                 ${tests_dir}/gateway/loaded_gateway_macho.cpp)
   target_include_directories(${runner} PRIVATE
     ${tests_dir}/gateway ${tests_dir}/support "${PROJECT_SOURCE_DIR}/kernel/include"
     ${CMAKE_CURRENT_SOURCE_DIR})

@@ -14,9 +14,9 @@ namespace velquin {
 
 // The kernel's functions, one line each, FUNCTION(enumerator): Log is
 // symmetricMatrixLog's, Exp symmetricMatrixExp's. MatrixFunction, the list
-// of its values and the kernel's choices among them are written from it,
-// so a new function is a line here and its steps
-// (kernel/src/lane_<function>_steps.h).
+// of its values and the kernel's choices among them are written from it:
+// a new function is a line here, and the stack driver then asks for its
+// steps (kernel/src/lane_<function>_steps.h, included by lane_stack.h).
 #define VELQUIN_MATRIX_FUNCTIONS(FUNCTION) \
   FUNCTION(Log)                            \
   FUNCTION(Exp)
