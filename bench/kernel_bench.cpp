@@ -14,9 +14,11 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "scalar_reference.h"
@@ -79,14 +81,12 @@ void timeStack(benchmark::State& state, Run run, Blocks kind = Blocks::ordinary)
   state.SetItemsProcessed(state.iterations() * blockCount);
 }
 
-void kernelPath(benchmark::State& state, const velquin::KernelPath* path, Blocks kind) {
+void kernelPath(benchmark::State& state, const velquin::KernelPath* path,
+                velquin::MatrixFunction function, Blocks kind) {
   if (!velquin::kernelPathSupported(*path)) {
     state.SkipWithError("path not supported by this CPU and OS");
     return;
   }
-  const velquin::MatrixFunction function = kind == Blocks::logarithms || kind == Blocks::carefulExp
-                                               ? velquin::MatrixFunction::Exp
-                                               : velquin::MatrixFunction::Log;
   timeStack(state, [path, function](const double* in, double* out, int64_t n) {
     return path->stack(function, in, out, static_cast<uint64_t>(n));
   }, kind);
@@ -102,14 +102,6 @@ void entryPoint(benchmark::State& state, Stack stack, Blocks kind) {
   }, kind);
 }
 
-void dispatch(benchmark::State& state) {
-  entryPoint(state, velquin::symmetricMatrixLogStack, Blocks::ordinary);
-}
-
-void scalarReference(benchmark::State& state) {
-  entryPoint(state, scalarReferenceStack, Blocks::ordinary);
-}
-
 void copy(benchmark::State& state) {
   timeStack(state, [](const double* in, double* out, int64_t n) {
     std::memcpy(out, in, static_cast<size_t>(n) * 4 * sizeof(double));
@@ -117,13 +109,37 @@ void copy(benchmark::State& state) {
   });
 }
 
+// What each function is timed on: the prefix of its benchmarks' names, its
+// entry point and scalar reference, its ordinary stack and those of the
+// blocks its closed form does not serve, each with the name it goes by. No
+// default: a new function stops the build here until it has them.
+struct TimedFunction {
+  const char* prefix;
+  Stack entry, scalarReference;
+  Blocks ordinary;
+  std::vector<std::pair<const char*, Blocks>> others;
+};
+
+TimedFunction timedFunction(velquin::MatrixFunction function) {
+  switch (function) {
+    case velquin::MatrixFunction::Log:
+      return {"", velquin::symmetricMatrixLogStack, scalarReferenceStack, Blocks::ordinary,
+              {{"moderate/", Blocks::moderate}, {"careful/", Blocks::careful}}};
+    case velquin::MatrixFunction::Exp:
+      return {"exp/", velquin::symmetricMatrixExpStack, scalarReferenceExpStack,
+              Blocks::logarithms, {{"careful/", Blocks::carefulExp}}};
+  }
+  std::abort();
+}
+
 void largeSizes(benchmark::internal::Benchmark* b) {
   b->Arg(1000)->Arg(100000)->Arg(2000000)->Unit(benchmark::kMicrosecond);
 }
 
-// Small stacks, where choosing a path can cost more than the blocks.
+// Small stacks, where choosing a path can cost more than the blocks, and
+// the sizes from which each wider path pays (3, 5 and 9 blocks).
 void smallSizes(benchmark::internal::Benchmark* b) {
-  b->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Arg(15)->Arg(16)->Arg(64)->Arg(256)->Arg(1024)->Arg(2048);
+  for (int64_t blocks : {1, 2, 3, 4, 5, 8, 9, 15, 16, 64, 256, 1024, 2048}) b->Arg(blocks);
 }
 
 }  // namespace
@@ -135,38 +151,35 @@ void smallSizes(benchmark::internal::Benchmark* b) {
 // bench/report.py reads them.
 int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("memcpy", copy)->Apply(largeSizes);
-  benchmark::RegisterBenchmark("scalar_reference", scalarReference)->Apply(largeSizes);
-  for (const velquin::KernelPath* path : velquin::allKernelPaths()) {
-    const std::string name = std::string("path/") + path->name;
-    benchmark::RegisterBenchmark(name.c_str(), kernelPath, path, Blocks::ordinary)
+  for (velquin::MatrixFunction function : velquin::everyMatrixFunction) {
+    const TimedFunction timed = timedFunction(function);
+    const std::string prefix = timed.prefix;
+    benchmark::RegisterBenchmark((prefix + "scalar_reference").c_str(), entryPoint,
+                                 timed.scalarReference, timed.ordinary)
         ->Apply(largeSizes);
-    benchmark::RegisterBenchmark(("small/" + name).c_str(), kernelPath, path, Blocks::ordinary)
-        ->Apply(smallSizes);
-    for (Blocks kind : {Blocks::moderate, Blocks::careful}) {
-      const std::string kindName =
-          std::string(kind == Blocks::moderate ? "moderate/" : "careful/") + path->name;
-      benchmark::RegisterBenchmark(kindName.c_str(), kernelPath, path, kind)
-          ->Arg(100000)
-          ->Unit(benchmark::kMicrosecond);
+    for (const velquin::KernelPath* path : velquin::allKernelPaths()) {
+      benchmark::RegisterBenchmark((prefix + "path/" + path->name).c_str(), kernelPath, path,
+                                   function, timed.ordinary)
+          ->Apply(largeSizes);
+      for (const auto& [kindName, kind] : timed.others) {
+        benchmark::RegisterBenchmark((prefix + kindName + path->name).c_str(), kernelPath, path,
+                                     function, kind)
+            ->Arg(100000)
+            ->Unit(benchmark::kMicrosecond);
+      }
     }
-  }
-  benchmark::RegisterBenchmark("dispatch", dispatch)->Apply(largeSizes);
-  benchmark::RegisterBenchmark("small/dispatch", dispatch)->Apply(smallSizes);
-  benchmark::RegisterBenchmark("exp/scalar_reference", entryPoint, scalarReferenceExpStack,
-                               Blocks::logarithms)
-      ->Apply(largeSizes);
-  for (const velquin::KernelPath* path : velquin::allKernelPaths()) {
-    benchmark::RegisterBenchmark((std::string("exp/path/") + path->name).c_str(), kernelPath,
-                                 path, Blocks::logarithms)
+    benchmark::RegisterBenchmark((prefix + "dispatch").c_str(), entryPoint, timed.entry,
+                                 timed.ordinary)
         ->Apply(largeSizes);
-    benchmark::RegisterBenchmark((std::string("exp/careful/") + path->name).c_str(), kernelPath,
-                                 path, Blocks::carefulExp)
-        ->Arg(100000)
-        ->Unit(benchmark::kMicrosecond);
   }
-  benchmark::RegisterBenchmark("exp/dispatch", entryPoint, velquin::symmetricMatrixExpStack,
-                               Blocks::logarithms)
-      ->Apply(largeSizes);
+  for (const velquin::KernelPath* path : velquin::allKernelPaths()) {
+    benchmark::RegisterBenchmark((std::string("small/path/") + path->name).c_str(), kernelPath,
+                                 path, velquin::MatrixFunction::Log, Blocks::ordinary)
+        ->Apply(smallSizes);
+  }
+  benchmark::RegisterBenchmark("small/dispatch", entryPoint, velquin::symmetricMatrixLogStack,
+                               Blocks::ordinary)
+      ->Apply(smallSizes);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

@@ -39,8 +39,3 @@ file(CONFIGURE OUTPUT "${velquin_generated_include}/velquin/function_table.h" CO
 ")
 add_library(velquin_function_table INTERFACE)
 target_include_directories(velquin_function_table INTERFACE "${velquin_generated_include}")
-# Code that reads the table chooses among the functions with switches that
-# have no default: one the code does not name yet stops its build.
-if(NOT MSVC)
-  target_compile_options(velquin_function_table INTERFACE -Werror=switch)
-endif()

@@ -20,7 +20,9 @@ namespace avx2 {
 
 }  // namespace avx2
 
-extern const KernelPath avx2Path = {"avx2", cpuFeatureAvx2, avx2::stack, avx2::evaluate};
+// From 5 blocks, where SSE2 needs a second group (measured: 4 blocks 80 ns
+// AVX2 against 69 ns SSE2, 5 blocks 81 against 145).
+extern const KernelPath avx2Path = {"avx2", cpuFeatureAvx2, 5, avx2::stack, avx2::evaluate};
 
 }  // namespace velquin
 

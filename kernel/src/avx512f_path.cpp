@@ -26,8 +26,10 @@ namespace avx512f {
 }  // namespace avx512f
 
 // Its code uses AVX2 instructions too (AVX-512F implies them to the
-// compiler), so it needs both.
-extern const KernelPath avx512fPath = {"avx512f", cpuFeatureAvx2 | cpuFeatureAvx512f,
+// compiler), so it needs both. From 9 blocks, where AVX2 needs a second
+// group (measured: 8 blocks 97 ns AVX-512F against 68 ns AVX2, 9 blocks 97
+// against 145).
+extern const KernelPath avx512fPath = {"avx512f", cpuFeatureAvx2 | cpuFeatureAvx512f, 9,
                                        avx512f::stack, avx512f::evaluate};
 
 }  // namespace velquin

@@ -63,7 +63,8 @@
 
 namespace velquin {
 
-// usableCpuFeatures of this CPU and OS, read now (0 beyond x86-64).
+// The CpuFeature bits this build's record gives (buildFeatureRecord),
+// read now; 0 where the widest path is the baseline.
 uint32_t hostCpuFeatures();
 
 namespace portable {

@@ -3,7 +3,7 @@
 // compiles them for its instruction set (<isa>_path.cpp, which defines its
 // entry), and two lines here: its declaration and its place in the list.
 // A path that needs a CPU feature the choice does not read yet also needs
-// that feature's bit (kernel_paths.h) and its detection
+// that feature's bit (kernel_paths.h) and its reading from each record
 // (kernel_dispatch.cpp).
 #include "kernel_internal.h"
 
@@ -40,12 +40,12 @@ bool runsWith(const KernelPath& path, uint32_t features) {
 
 KernelPathList allKernelPaths() { return {pathList, sizeof pathList / sizeof pathList[0]}; }
 
-const KernelPath& widestKernelPath(uint32_t features) {
-  const KernelPath* widest = pathList[0];
+const KernelPath& fastestKernelPath(uint64_t blockCount, uint32_t features) {
+  const KernelPath* fastest = pathList[0];
   for (const KernelPath* path : pathList) {
-    if (runsWith(*path, features)) widest = path;
+    if (runsWith(*path, features) && blockCount >= path->smallestStack) fastest = path;
   }
-  return *widest;
+  return *fastest;
 }
 
 bool kernelPathSupported(const KernelPath& path) { return runsWith(path, hostCpuFeatures()); }

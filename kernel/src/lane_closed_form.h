@@ -45,7 +45,10 @@
 //
 // Special cases:
 //   theta is NaN (0/0 for a*I, inf/inf, NaN input) -> theta = +0, so a*I
-//   gives F(a)*I with off-diagonals -0;
+//   gives F(a)*I with off-diagonals -0, whatever the sign of its zero b;
+//   a diagonal block with a != d has theta = +-0, the sign of b/(a - d),
+//   and h - g of the sign of d - a, so its off-diagonals -((s c)(h - g))
+//   are zeros of the sign of b: +0 for b = +0, -0 for b = -0;
 //   a - d = 0 with b != 0 -> 2b/0 = +-inf, theta = +-pi/4;
 //   for ln, an eigenvalue 0 gives -inf, a negative one NaN; both pass
 //   through the final products by IEEE rules (0 * inf = NaN). Nothing is
@@ -110,8 +113,9 @@ VELQUIN_LANES void rotated(Vec theta, Vec g, Vec h, Vec& l11, Vec& l12, Vec& l22
 //                 (b 2^60): b 2^60 is exact and normal, |g - h| 2^-60
 //                 exact unless the element is below 2^-1400, and the
 //                 quotient, at most 8 g 2^-60, cannot overflow.
-// A zero b keeps the formula's zero, -((s c)(h - g)): -0 for a*I, +0 for
-// a diagonal block, as the logarithm gives. b is read from the block
+// A zero b keeps the formula's zero, -((s c)(h - g)), as the logarithm
+// gives (Special cases above): -0 for a*I, b's own zero for a diagonal
+// block with a != d. b is read from the block
 // again (`input`, the group's four elements as loadBlocks takes them)
 // only by the groups that hold such a block; |s| < 2^-511 is s^2 < 2^-1022.
 VELQUIN_LANES void rotatedExponentials(Vec theta, Vec g, Vec h, Vec r, const double* input,

@@ -46,7 +46,7 @@ constexpr uint64_t quietNaNBits = 0x7FF8000000000000u;
 constexpr double smallestNormal = 0x1p-1022;
 
 // ln 2 = ln2hi + ln2lo, ln2hi with 32 significant bits, so that k*ln2hi is
-// exact for every |k| < 2^21.
+// exact for every |k| < 2^21: fdlibm's ln2_hi and ln2_lo.
 constexpr double ln2hi = 0.6931471803691238;      // 0x3FE62E42FEE00000
 constexpr double ln2lo = 1.9082149292705877e-10;  // 0x3DEA39EF35793C76
 
@@ -65,6 +65,11 @@ constexpr double ln2lo = 1.9082149292705877e-10;  // 0x3DEA39EF35793C76
 // Error: below one ulp; largest measured 0.860 ulp.
 // Special cases: ln(+-0) = -inf, ln(x < 0) = NaN, ln(+inf) = +inf,
 // ln(NaN) = NaN, ln 1 = +0.
+// Method from fdlibm's e_log.c (Sun Microsystems): y between about
+// sqrt(2)/2 and sqrt(2), s = f/(2 + f) with R summed odd and even in z,
+// the sum through hfsq in fdlibm's order (fdlibm shortens it for small
+// f) and its split of ln 2. The coefficients are the kernel's own Remez
+// fit, and so is the bias that moves k.
 //
 // logarithmCore is the reduction and approximation for positive normal
 // finite x, in two steps (logarithmReduce, up to the division, and
@@ -158,6 +163,12 @@ VELQUIN_LANES Vec logarithm(Vec x) { return logarithm(x, normalBias); }
 // Special cases: e^+-0 = 1, e^-inf = +0, e^+inf = +inf, e^NaN = NaN;
 // e^x overflows to +inf above ln(largest double) = 709.78..., and
 // underflows through the subnormals to +0 below -745.13....
+// The reduction follows fdlibm (Sun Microsystems): r = hi - lo with
+// hi = x - k*ln2hi and lo = k*ln2lo, e_exp.c's 1/ln 2 and split of ln 2,
+// and what r's rounding lost carried as s_expm1.c carries it. The
+// polynomial (e_exp.c's approximation is a rational function), its sum
+// and the scaling are the kernel's own, the coefficients its own Remez
+// fit.
 //
 // exponentialCore is the reduction and approximation, y and k + 1.5*2^52
 // (`shifted`), for |x| <= 800; exponentialInRange adds the one-step
@@ -272,6 +283,12 @@ VELQUIN_LANES Vec intervalConstant(Mask r1, Mask r2, Mask r3, double v1, double 
 // Error: below one ulp; largest measured 0.847 ulp.
 // Special cases: the sign is copied from x (atan -0 = -0), atan(+-inf) =
 // +-pi/2 (t = -0), atan NaN = NaN (of either sign).
+// Method from fdlibm's s_atan.c (Sun Microsystems): its intervals and
+// fixed points, its values of atan(1/2), atan(1), atan(3/2) and pi/2 as
+// hi + lo (the same bits), and its sum hi - ((t*S - lo) - t). One
+// quotient for every interval, chosen by selects where fdlibm branches,
+// the polynomial's degree and Estrin's scheme are the kernel's own, the
+// coefficients its own Remez fit.
 // In two steps: arctangentReduce, up to the division, and
 // arctangentFinish.
 VELQUIN_LANES void arctangentReduce(Vec x, Vec& t, Vec& hi, Vec& lo) {
@@ -340,6 +357,10 @@ VELQUIN_LANES Vec arctangent(Vec x) {
 // w + (((1 - w) - z/2) + z^2*Q) with w = 1 - z/2, so the rounding error of
 // w is put back.
 // Error: below one ulp; largest measured 0.757 ulp (sin), 0.755 ulp (cos).
+// Method from fdlibm's k_sin.c and k_cos.c (Sun Microsystems): the sine
+// as t + (z*t)*P(z), and the cosine's sum as musl's __cos has it. With no
+// reduction there is no tail of t to carry; Estrin's scheme is the
+// kernel's own, the coefficients its own Remez fits.
 VELQUIN_LANES void sineCosine(Vec t, Vec& sine, Vec& cosine) {
   const double s0 = -0.16666666666666666;     // 0xBFC5555555555555
   const double s1 = 0.008333333333333331;     // 0x3F81111111111110

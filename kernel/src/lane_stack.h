@@ -2,12 +2,11 @@
 // lane_closed_form.h over a whole matrix stack, a batch of groups of
 // laneCount blocks at a time, with the blocks the formula does not serve
 // routed to lane_careful_form.h. The third layer; one driver for every
-// path, the portable one being a lane width of one, and for both matrix
-// functions, the logarithm and the exponential, which share every step but
-// the one that applies the function to the eigenvalues, their careful
-// forms, and the last, where the exponential makes each element right on
-// its own (rotatedExponentials). No include guard: once per path, after
-// lane_careful_form.h.
+// path, the portable one being a lane width of one, and for every function
+// of the blocks (MatrixFunction), written once without naming any. The
+// functions share every step but those the driver asks of each function
+// below, which lane_<function>_steps.h gives. No include guard: once per
+// path, after lane_careful_form.h.
 //
 // A group is laneCount consecutive blocks; loadBlocks gives each element
 // (M11, M21, M12, M22) of the group's blocks as one Vec, lane i from block
@@ -28,114 +27,108 @@ VELQUIN_LANES bool anyAsymmetric(Vec m21, Vec m12) {
 // of dependent operations (a division, a polynomial, the next function),
 // longer than the CPU keeps in flight, so a group run straight through
 // leaves execution units idle while each step waits for the one before.
-// Each loop below is one short step over the batch: its iterations are
+// Each loop of a step is one short step over the batch: its iterations are
 // independent, and the CPU overlaps them.
+//
+// Every select of a step is of values the same iteration computed: a
+// select into an array's own element would become a masked store.
 constexpr uint64_t batchBlocks = 64;
 constexpr uint64_t batchGroups = batchBlocks / laneCount;
 
-// Where the functions differ, each step names each function, and one it
-// does not name stops the build there (-Wswitch, and this in the template's
-// branches).
+// What the driver asks of each function, each specialized for the
+// function in its lane_<function>_steps.h: its arrays, kept from one step
+// to the next, and its steps. A function without them stops the build.
 template <MatrixFunction function>
-constexpr bool functionWithoutThisStep = false;
+constexpr bool functionWithoutSteps = false;
 
-// Whether the angle's quotient divides by delta + 0 (lane_closed_form.h).
-constexpr bool plusZeroDelta(MatrixFunction function) {
-  switch (function) {
-    case MatrixFunction::Log: return false;
-    case MatrixFunction::Exp: return true;
-  }
+// Where the function's arrays of a batch are, and plusZeroDelta: whether
+// the angle's quotient divides by delta + 0 (lane_closed_form.h's
+// eigenvalues). The arrays themselves are locals of the function's
+// runBatch, each an object of its own: in one struct they would be one,
+// whose members clang cannot prove readable in every iteration of a loop
+// that reads them in some, so that it leaves such a loop unvectorized.
+template <MatrixFunction function>
+struct BatchState;
+
+// Runs batchSteps over a batch with the function's arrays.
+template <MatrixFunction function>
+VELQUIN_LANES bool runBatch(const double* /*input*/, double* /*output*/,
+                            uint64_t /*groupCount*/) {
+  static_assert(functionWithoutSteps<function>,
+                "a MatrixFunction without its steps: its lane_<function>_steps.h, "
+                "included after the steps' declarations in lane_stack.h");
   return false;
 }
 
 template <MatrixFunction function>
-VELQUIN_LANES bool runBatch(const double* input, double* output, uint64_t groupCount) {
-  // Every select below is of values the same iteration computed: a select
-  // into an array's own element would become a masked store.
+VELQUIN_LANES bool batchSteps(const BatchState<function>& batch, const double* input,
+                              double* output, uint64_t groupCount);
+
+// Step 1, after the eigenvalues: group i's kind, plainGroup on entry, made
+// moderateGroup or carefulGroup (lane_careful_form.h) where a block asks
+// for more than the formula, with the inputs of the function's next step
+// in place of upper, lower and quotient where the kind asks for others; r
+// is the half-gap.
+template <MatrixFunction function>
+VELQUIN_LANES void groupKind(const BatchState<function>& /*batch*/, uint64_t /*i*/, Vec /*a*/,
+                            Vec /*b*/, Vec /*d*/, Vec& /*upper*/, Vec& /*lower*/,
+                            Vec& /*quotient*/, Vec /*r*/, int& /*kind*/) {
+  static_assert(functionWithoutSteps<function>, "which blocks take the careful form");
+}
+
+// Step 2: g = F(upper) and h = F(lower) of every group, a loop (or more)
+// over the batch.
+template <MatrixFunction function>
+VELQUIN_LANES void eigenvalueFunctions(const BatchState<function>& /*batch*/,
+                                       const Vec* /*upper*/, const Vec* /*lower*/,
+                                       const int* /*kind*/, uint64_t /*groupCount*/,
+                                       Vec* /*g*/, Vec* /*h*/) {
+  static_assert(functionWithoutSteps<function>, "the function of the eigenvalues");
+}
+
+// Step 4: group i's result from the angle theta and g, h; `group` is its
+// four elements as loadBlocks takes them.
+template <MatrixFunction function>
+VELQUIN_LANES void rotatedBack(const BatchState<function>& /*batch*/, uint64_t /*i*/,
+                               Vec /*theta*/, Vec /*g*/, Vec /*h*/, const double* /*group*/,
+                               Vec& /*l11*/, Vec& /*l12*/, Vec& /*l22*/) {
+  static_assert(functionWithoutSteps<function>, "the rotation back");
+}
+
+// Step 4 of a careful group, before its NaNs are made the one quiet NaN:
+// its careful lanes' results in place of the rotation's.
+template <MatrixFunction function>
+VELQUIN_LANES void carefulResults(const BatchState<function>& /*batch*/, uint64_t /*i*/,
+                                  const double* /*group*/, Vec& /*l11*/, Vec& /*l12*/,
+                                  Vec& /*l22*/) {
+  static_assert(functionWithoutSteps<function>, "the careful lanes after the rotation");
+}
+
+// Every function's steps, one header each.
+#include "lane_log_steps.h"
+#include "lane_exp_steps.h"
+
+// The steps of a batch, for every function.
+template <MatrixFunction function>
+VELQUIN_LANES bool batchSteps(const BatchState<function>& batch, const double* input,
+                              double* output, uint64_t groupCount) {
   Vec upper[batchGroups], lower[batchGroups], quotient[batchGroups];
-  // The exponential's off-diagonal needs the half-gap r.
-  Vec halfGaps[batchGroups];
   int kind[batchGroups];
-  // Blocks the formula does not serve (lane_careful_form.h): the
-  // logarithm's inputs, the exponential's lanes.
-  Vec upperBias[batchGroups], lowerBias[batchGroups];
-  Mask upperFromDet[batchGroups], lowerFromDet[batchGroups], carefulExp[batchGroups];
   for (uint64_t i = 0; i < groupCount; ++i) {
     Vec a, m21, b, d;
     loadBlocks(input + 4 * laneCount * i, a, m21, b, d);
     if (anyAsymmetric(m21, b)) return false;
     Vec u, l, q, r;
-    eigenvalues<plusZeroDelta(function)>(a, b, d, u, l, q, r);
+    eigenvalues<BatchState<function>::plusZeroDelta>(a, b, d, u, l, q, r);
     kind[i] = plainGroup;
-    if constexpr (function == MatrixFunction::Log) {
-      if (!everyLane(plainLanes(u, l))) {
-        kind[i] = otherKindInputs(a, b, d, u, l, q, upperBias[i], lowerBias[i], upperFromDet[i],
-                                  lowerFromDet[i]);
-      }
-    } else if constexpr (function == MatrixFunction::Exp) {
-      if (!everyLane(expPlainLanes(u, l))) {
-        kind[i] = carefulGroup;
-        carefulExp[i] = carefulExpLanes(a, b, d, u, l);
-      }
-    } else {
-      static_assert(functionWithoutThisStep<function>, "which blocks take the careful form");
-    }
+    groupKind<function>(batch, i, a, b, d, u, l, q, r, kind[i]);
     upper[i] = u;
     lower[i] = l;
     quotient[i] = q;
-    if constexpr (function == MatrixFunction::Exp) halfGaps[i] = r;
   }
 
   Vec g[batchGroups], h[batchGroups];
-  if constexpr (function == MatrixFunction::Log) {
-    // The logarithms: the reductions up to their divisions, then the rest;
-    // a group with a careful or special block takes the logarithm of any
-    // double.
-    Vec upperF[batchGroups], upperS[batchGroups], upperK[batchGroups];
-    Vec lowerF[batchGroups], lowerS[batchGroups], lowerK[batchGroups];
-    for (uint64_t i = 0; i < groupCount; ++i) {
-      if (kind[i] != carefulGroup) {
-        logarithmReduce(upper[i], normalBias, upperF[i], upperS[i], upperK[i]);
-        logarithmReduce(lower[i], normalBias, lowerF[i], lowerS[i], lowerK[i]);
-      } else {
-        logarithmOfAnyReduce(upper[i], upperBias[i], upperF[i], upperS[i], upperK[i]);
-        logarithmOfAnyReduce(lower[i], lowerBias[i], lowerF[i], lowerS[i], lowerK[i]);
-      }
-    }
-    for (uint64_t i = 0; i < groupCount; ++i) {
-      Vec gi, hi;
-      if (kind[i] == plainGroup) {
-        gi = logarithmFinish(upperF[i], upperS[i], upperK[i]);
-        hi = logarithmFinish(lowerF[i], lowerS[i], lowerK[i]);
-      } else {
-        if (kind[i] == moderateGroup) {
-          gi = logarithmFinish(upperF[i], upperS[i], upperK[i]);
-          hi = logarithmFinish(lowerF[i], lowerS[i], lowerK[i]);
-        } else {
-          gi = logarithmOfAnyFinish(upper[i], upperF[i], upperS[i], upperK[i]);
-          hi = logarithmOfAnyFinish(lower[i], lowerF[i], lowerS[i], lowerK[i]);
-        }
-        smallerFromDeterminant(gi, hi, upperFromDet[i], lowerFromDet[i]);
-      }
-      g[i] = gi;
-      h[i] = hi;
-    }
-  } else if constexpr (function == MatrixFunction::Exp) {
-    // The exponentials: with the one-step scaling where every eigenvalue
-    // of the group lies in [-708, 709], else of any double (the same bits
-    // in those lanes).
-    for (uint64_t i = 0; i < groupCount; ++i) {
-      if (kind[i] == plainGroup) {
-        g[i] = exponentialInRange(upper[i]);
-        h[i] = exponentialInRange(lower[i]);
-      } else {
-        g[i] = exponential(upper[i]);
-        h[i] = exponential(lower[i]);
-      }
-    }
-  } else {
-    static_assert(functionWithoutThisStep<function>, "the function of the eigenvalues");
-  }
+  eigenvalueFunctions<function>(batch, upper, lower, kind, groupCount, g, h);
 
   // The angle: the arctangent's reduction, then the rest.
   Vec t[batchGroups], hi[batchGroups], lo[batchGroups];
@@ -146,27 +139,11 @@ VELQUIN_LANES bool runBatch(const double* input, double* output, uint64_t groupC
   }
 
   for (uint64_t i = 0; i < groupCount; ++i) {
+    const double* group = input + 4 * laneCount * i;
     Vec l11, l12, l22;
-    if constexpr (function == MatrixFunction::Log) {
-      rotated(theta[i], g[i], h[i], l11, l12, l22);
-    } else if constexpr (function == MatrixFunction::Exp) {
-      rotatedExponentials(theta[i], g[i], h[i], halfGaps[i], input + 4 * laneCount * i, l11, l12,
-                          l22);
-    } else {
-      static_assert(functionWithoutThisStep<function>, "the rotation back");
-    }
+    rotatedBack<function>(batch, i, theta[i], g[i], h[i], group, l11, l12, l22);
     if (kind[i] == carefulGroup) {
-      if constexpr (function == MatrixFunction::Exp) {
-        // The careful lanes from the block again, the others as they are.
-        if (anyLane(carefulExp[i])) {
-          Vec a, m21, b, d, e11, e12, e22;
-          loadBlocks(input + 4 * laneCount * i, a, m21, b, d);
-          carefulExponential(a, b, d, e11, e12, e22);
-          l11 = select(carefulExp[i], e11, l11);
-          l12 = select(carefulExp[i], e12, l12);
-          l22 = select(carefulExp[i], e22, l22);
-        }
-      }
+      carefulResults<function>(batch, i, group, l11, l12, l22);
       quietNaNs(l11, l12, l22);
     }
     storeBlocks(output + 4 * laneCount * i, l11, l12, l22);
@@ -215,23 +192,21 @@ VELQUIN_LANES bool runStack(const double* input, double* output, uint64_t blockC
   return true;
 }
 
-// The path's stack operations: each function a function of its own, so
-// that each is compiled, and its registers allocated, on its own, and the
-// entry of the path's KernelPath. The fallback is the portable path's.
-bool logStack(const double* input, double* output, uint64_t blockCount) {
-  return runStack<MatrixFunction::Log>(input, output, blockCount, portable::oneBlockAtATime);
+// The path's stack operation of one function: a function of its own for
+// each, so that each is compiled, and its registers allocated, on its own.
+// The fallback is the portable path's.
+template <MatrixFunction function>
+bool functionStack(const double* input, double* output, uint64_t blockCount) {
+  return runStack<function>(input, output, blockCount, portable::oneBlockAtATime);
 }
 
-bool expStack(const double* input, double* output, uint64_t blockCount) {
-  return runStack<MatrixFunction::Exp>(input, output, blockCount, portable::oneBlockAtATime);
-}
-
-// No default: a function added to MatrixFunction fails to compile here
-// until it has its stack operation.
+// The entry of the path's KernelPath.
 bool stack(MatrixFunction function, const double* input, double* output, uint64_t blockCount) {
   switch (function) {
-    case MatrixFunction::Log: return logStack(input, output, blockCount);
-    case MatrixFunction::Exp: return expStack(input, output, blockCount);
+#define VELQUIN_STACK_CASE(name) \
+  case MatrixFunction::name: return functionStack<MatrixFunction::name>(input, output, blockCount);
+    VELQUIN_MATRIX_FUNCTIONS(VELQUIN_STACK_CASE)
+#undef VELQUIN_STACK_CASE
   }
   return false;  // not a MatrixFunction
 }

@@ -18,7 +18,9 @@ namespace neon {
 
 }  // namespace neon
 
-extern const KernelPath neonPath = {"neon", 0, neon::stack, neon::evaluate};
+// From 3 blocks, as SSE2, whose groups are as wide (no AArch64 CPU could be
+// timed here).
+extern const KernelPath neonPath = {"neon", 0, 3, neon::stack, neon::evaluate};
 
 }  // namespace velquin
 

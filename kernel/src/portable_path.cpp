@@ -28,14 +28,16 @@ bool eachBlock(const double* input, double* output, uint64_t blockCount) {
 bool oneBlockAtATime(MatrixFunction function, const double* input, double* output,
                      uint64_t blockCount) {
   switch (function) {
-    case MatrixFunction::Log: return eachBlock<MatrixFunction::Log>(input, output, blockCount);
-    case MatrixFunction::Exp: return eachBlock<MatrixFunction::Exp>(input, output, blockCount);
+#define VELQUIN_EACH_BLOCK_CASE(name) \
+  case MatrixFunction::name: return eachBlock<MatrixFunction::name>(input, output, blockCount);
+    VELQUIN_MATRIX_FUNCTIONS(VELQUIN_EACH_BLOCK_CASE)
+#undef VELQUIN_EACH_BLOCK_CASE
   }
   return false;  // not a MatrixFunction
 }
 
 }  // namespace portable
 
-extern const KernelPath portablePath = {"portable", 0, portable::stack, portable::evaluate};
+extern const KernelPath portablePath = {"portable", 0, 0, portable::stack, portable::evaluate};
 
 }  // namespace velquin

@@ -20,7 +20,10 @@ namespace sse2 {
 
 }  // namespace sse2
 
-extern const KernelPath sse2Path = {"sse2", 0, sse2::stack, sse2::evaluate};
+// From 3 blocks, where its whole group of four takes what three blocks
+// take one at a time (measured: 1 block 38 ns portable against 80 ns SSE2,
+// 2 blocks 70 against 80, 3 blocks 81 against 82, 4 blocks 91 against 69).
+extern const KernelPath sse2Path = {"sse2", 0, 3, sse2::stack, sse2::evaluate};
 
 }  // namespace velquin
 

@@ -575,21 +575,32 @@ int protectionOf(uint32_t machoProtection) {
          ((machoProtection & kProtectExecute) != 0 ? PROT_EXEC : 0);
 }
 
-// Each segment gets its own protections; the gaps between them none.
-void protectSegments(const Mapping& mapping, const Layout& layout) {
-  const uint64_t page = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
-  if (mprotect(mapping.image.reservation, mapping.image.reservationBytes, PROT_NONE) != 0)
-    refuse("cannot protect its pages");
+// Where each segment lies in the reservation, with the protections it
+// keeps once the fixups are done.
+std::vector<MappedSegment> mappedSegments(const Mapping& mapping, const Layout& layout) {
+  std::vector<MappedSegment> segments;
   for (const Segment& segment : layout.segments) {
     const Segment64& s = segment.command;
     if (s.vmBytes == 0) continue;
-    uint8_t* begin = mapping.image.reservation + (s.vmAddress - mapping.lowestAddress);
     uint32_t protection = s.initialProtection;
     if ((s.flags & kSegmentReadOnlyAfterFixups) != 0) protection &= ~kProtectWrite;
-    if ((protection & kProtectExecute) != 0)
-      __builtin___clear_cache(reinterpret_cast<char*>(begin),
-                              reinterpret_cast<char*>(begin + s.vmBytes));
-    if (mprotect(begin, roundUp(s.vmBytes, page), protectionOf(protection)) != 0)
+    segments.push_back({segment.name,
+                        mapping.image.reservation + (s.vmAddress - mapping.lowestAddress),
+                        s.vmBytes, protection});
+  }
+  return segments;
+}
+
+// Each segment gets its own protections; the gaps between them none.
+void protectSegments(const MappedImage& image) {
+  const uint64_t page = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+  if (mprotect(image.reservation, image.reservationBytes, PROT_NONE) != 0)
+    refuse("cannot protect its pages");
+  for (const MappedSegment& segment : image.segments) {
+    if ((segment.protection & kProtectExecute) != 0)
+      __builtin___clear_cache(reinterpret_cast<char*>(segment.begin),
+                              reinterpret_cast<char*>(segment.begin + segment.bytes));
+    if (mprotect(segment.begin, roundUp(segment.bytes, page), protectionOf(segment.protection)) != 0)
       refuse("cannot protect segment " + segment.name);
   }
 }
@@ -611,7 +622,8 @@ ImageLoad mapBundle(const std::vector<uint8_t>& file,
     applyBinds(file, mapping, layout, libraries, false);
     applyBinds(file, mapping, layout, libraries, true);
     load.entry = findExport(file, mapping, layout, entrySymbol);
-    protectSegments(mapping, layout);
+    mapping.image.segments = mappedSegments(mapping, layout);
+    protectSegments(mapping.image);
     load.image = mapping.image;
   } catch (const Refusal& refusal) {
     unmapImage(mapping.image);

@@ -34,11 +34,21 @@ struct ProvidedLibrary {
   std::vector<LibraryExport> exports;
 };
 
+// A segment as mapped, with the Mach-O protections it keeps after the
+// fixups (kProtectRead, ...).
+struct MappedSegment {
+  std::string name;
+  uint8_t* begin;
+  size_t bytes;
+  uint32_t protection;
+};
+
 // The image as mapped: one reservation holding every segment.
 struct MappedImage {
   uint8_t* reservation = nullptr;
   size_t reservationBytes = 0;
   const uint8_t* header = nullptr;  // the Mach-O header; exports count from it
+  std::vector<MappedSegment> segments;
 };
 
 struct ImageLoad {

@@ -4,6 +4,7 @@
 
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include "platform_exports.h"
 
@@ -30,16 +31,71 @@ constexpr uintptr_t kStackGuardValue = 0x5eb1c9d2e3f40700u;
   report("the module reached dyld_stub_binder: a lazy binding was left unapplied");
 }
 
+// The hw.optional value `name` as macOS gives it on this CPU: 1 where the
+// CPU has the feature and the OS saves its registers, else 0; false for a
+// name it does not know.
+bool hwOptional(const char* name, Avx512fAnswer avx512f, int& value) {
+#if defined(__x86_64__)
+  if (strcmp(name, "hw.optional.avx1_0") == 0) {
+    value = __builtin_cpu_supports("avx") ? 1 : 0;
+    return true;
+  }
+  if (strcmp(name, "hw.optional.avx2_0") == 0) {
+    value = __builtin_cpu_supports("avx2") ? 1 : 0;
+    return true;
+  }
+  if (strcmp(name, "hw.optional.avx512f") == 0) {
+    switch (avx512f) {
+      case Avx512fAnswer::ThisCpu: value = __builtin_cpu_supports("avx512f") ? 1 : 0; return true;
+      case Avx512fAnswer::Usable: value = 1; return true;
+      case Avx512fAnswer::NotUsable: value = 0; return true;
+      case Avx512fAnswer::Absent: return false;
+    }
+  }
+#else  // an arm64 bundle has its features by its CPU family
+  (void)name, (void)avx512f, (void)value;
+#endif
+  return false;
+}
+
+// libSystem's sysctlbyname, for reading only: 0 with the value, or -1 for
+// a name it does not know (macOS also sets errno to ENOENT, which no
+// bundle here reads), a buffer too small or a new value.
+template <Avx512fAnswer avx512f>
+int answerSysctlByName(const char* name, void* value, size_t* valueBytes, void* newValue,
+                       size_t newValueBytes) {
+  int answer = 0;
+  if (newValue != nullptr || newValueBytes != 0 || !hwOptional(name, avx512f, answer)) return -1;
+  if (value != nullptr) {
+    if (*valueBytes < sizeof answer) return -1;
+    memcpy(value, &answer, sizeof answer);
+  }
+  *valueBytes = sizeof answer;
+  return 0;
+}
+
 template <typename Function>
 const void* addressOf(Function* function) {
   return reinterpret_cast<const void*>(function);
 }
 
-std::vector<macho::ProvidedLibrary> providedLibraries(const uintptr_t* stackGuard) {
+const void* sysctlbynameAnswering(Avx512fAnswer avx512f) {
+  switch (avx512f) {
+    case Avx512fAnswer::ThisCpu: return addressOf(answerSysctlByName<Avx512fAnswer::ThisCpu>);
+    case Avx512fAnswer::Usable: return addressOf(answerSysctlByName<Avx512fAnswer::Usable>);
+    case Avx512fAnswer::NotUsable: return addressOf(answerSysctlByName<Avx512fAnswer::NotUsable>);
+    case Avx512fAnswer::Absent: return addressOf(answerSysctlByName<Avx512fAnswer::Absent>);
+  }
+  return nullptr;
+}
+
+std::vector<macho::ProvidedLibrary> providedLibraries(const uintptr_t* stackGuard,
+                                                      Avx512fAnswer avx512f) {
   std::vector<macho::ProvidedLibrary> libraries = standInLibraries();
   libraries.push_back({"/usr/lib/libSystem.B.dylib",
                        {{"___stack_chk_guard", stackGuard},
                         {"___stack_chk_fail", addressOf(stackGuardFailed)},
+                        {"_sysctlbyname", sysctlbynameAnswering(avx512f)},
                         {"dyld_stub_binder", addressOf(lazyBindingReached)}}});
   // Loaded by every macOS MEX module; velquin binds nothing from them.
   libraries.push_back({"@rpath/libmat.dylib", {}});
@@ -91,22 +147,23 @@ void requireLeftIntact(const MexBundle& bundle, uint64_t controlBefore) {
 
 }  // namespace
 
-MexBundleLoad loadMexBundle(const std::string& path) {
+MexBundleLoad loadMexBundle(const std::string& path, Avx512fAnswer avx512f) {
   std::vector<uint8_t> file;
   if (!readFile(path, file)) {
     MexBundleLoad load;
     load.refusal = "cannot read " + path;
     return load;
   }
-  return loadMexBundle(file);
+  return loadMexBundle(file, avx512f);
 }
 
-MexBundleLoad loadMexBundle(const std::vector<uint8_t>& file) {
+MexBundleLoad loadMexBundle(const std::vector<uint8_t>& file, Avx512fAnswer avx512f) {
   MexBundleLoad load;
   load.bundle.stackGuard = std::make_unique<uintptr_t>(kStackGuardValue);
   load.bundle.stackGuardValue = kStackGuardValue;
   const macho::ImageLoad image =
-      macho::mapBundle(file, providedLibraries(load.bundle.stackGuard.get()), "_mexFunction");
+      macho::mapBundle(file, providedLibraries(load.bundle.stackGuard.get(), avx512f),
+                        "_mexFunction");
   if (!image.refusal.empty()) {
     load.refusal = image.refusal;
     load.bundle = MexBundle{};

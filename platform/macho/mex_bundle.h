@@ -30,14 +30,24 @@ struct MexBundleLoad {
   MexBundle bundle;
 };
 
+// What the stand-in's sysctlbyname answers for hw.optional.avx512f: what
+// macOS would on this CPU (whether this CPU and OS let a program use
+// AVX-512F), or otherwise, for tests of a bundle's reading of that record:
+// usable, not usable, or a name this macOS does not know.
+enum class Avx512fAnswer { ThisCpu, Usable, NotUsable, Absent };
+
 // Reads and maps the bundle at `path`. It may load libmx, libmex, libmat,
 // libSystem and Cocoa (by the install names the macOS link stubs give
-// them), and bind only the stand-in's libmx and libmex operations and
-// libSystem's stack guard, its failure handler and dyld_stub_binder (bound
+// them), and bind only the stand-in's libmx and libmex operations and of
+// libSystem the stack guard, its failure handler, sysctlbyname (which
+// answers hw.optional.avx1_0, avx2_0 and avx512f from this CPU, the last
+// as `avx512f` says, and knows no other name) and dyld_stub_binder (bound
 // to a function that fails loudly: every lazy binding is applied at load).
-MexBundleLoad loadMexBundle(const std::string& path);
+MexBundleLoad loadMexBundle(const std::string& path,
+                            Avx512fAnswer avx512f = Avx512fAnswer::ThisCpu);
 // The same, from the bundle's bytes.
-MexBundleLoad loadMexBundle(const std::vector<uint8_t>& file);
+MexBundleLoad loadMexBundle(const std::vector<uint8_t>& file,
+                            Avx512fAnswer avx512f = Avx512fAnswer::ThisCpu);
 
 void unloadMexBundle(MexBundle& bundle);
 

@@ -4,8 +4,9 @@
 // stacks of every length around the vector widths, and at the symmetry
 // test's stop, with the failing block at every position of a group, a
 // batch and the tail. A path this CPU cannot run is reported as skipped.
-// And the choice of path, from a table of what CPUID and XGETBV may
-// report.
+// And the choice of path, from tables of sizes, records and features and
+// of what CPUID and XGETBV may report, and this build's record against
+// CPUID.
 #include "velquin/kernel_paths.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <limits>
 #include <random>
@@ -293,80 +295,113 @@ INSTANTIATE_TEST_SUITE_P(, KernelPaths, testing::ValuesIn(testing_support::every
                            return info.param.name;
                          });
 
-// The choice, from the stack's size and the register values a CPU and OS
-// may report: leaf 1 ECX bits 27 (OSXSAVE) and 28 (AVX), leaf 7 EBX bits 5
-// (AVX2) and 16 (AVX-512F), XCR0 bits 1-2 (XMM, YMM) and 5-7 (opmask, ZMM).
-// Where the choice does not read the CPU, the report must not matter.
-TEST(KernelPathChoice, FollowsSizeCpuAndOs) {
-  using velquin::Os;
-  const uint32_t osxsaveAvx = (1u << 27) | (1u << 28), avx2 = 1u << 5, avx512f = 1u << 16;
-  const velquin::CpuReport everything{osxsaveAvx, 1u << 26, avx2 | avx512f, 0xE7};
+// The choice, from the stack's size, the record the build reads the CPU's
+// features from, and what that record gives: the widest path the features
+// allow whose smallest stack the stack reaches. Below the size from which
+// a record is read, what it would give must not matter.
+TEST(KernelPathChoice, FollowsSizeRecordAndFeatures) {
+  using velquin::FeatureRecord;
+  const uint32_t avx2 = velquin::cpuFeatureAvx2, avx512f = velquin::cpuFeatureAvx512f;
+  const uint32_t both = avx2 | avx512f;
+  const uint64_t large = 1 << 20;
   struct Case {
     const char* what;
     uint64_t blocks;
-    velquin::CpuReport report;
-    Os os;
+    FeatureRecord record;
+    uint32_t features;
     const char* expected;
   };
 #if defined(__x86_64__) || defined(_M_X64)
-  const velquin::CpuReport avx512StateOff{osxsaveAvx, 1u << 26, avx2 | avx512f, 0x7};
-  const uint64_t large = 1 << 20;
+  const uint64_t macOsAsks = velquin::smallestAskingStack(FeatureRecord::MacOs);
+  const uint64_t cpuidAsks = velquin::smallestAskingStack(FeatureRecord::Cpuid);
   const Case cases[] = {
-      {"one block", 1, everything, Os::Linux, "portable"},
-      {"two blocks", 2, everything, Os::Linux, "portable"},
-      {"three blocks: the baseline, not asked", 3, everything, Os::Linux, "sse2"},
-      {"mid-size: the baseline, not asked", 1023, everything, Os::Windows, "sse2"},
-      {"large, AVX-512F and its state", 1024, everything, Os::Linux, "avx512f"},
-      {"AVX-512F, its state not saved", large, avx512StateOff, Os::Linux, "avx2"},
-      {"AVX-512F, its state not saved", large, avx512StateOff, Os::Windows, "avx2"},
-      {"macOS: AVX-512F state enabled on first use", large, avx512StateOff, Os::MacOs,
-       "avx512f"},
-      {"macOS: AVX-512F without the YMM state", large, {osxsaveAvx, 0, avx2 | avx512f, 0x3},
-       Os::MacOs, "sse2"},
-      {"AVX-512F without the opmask state", large, {osxsaveAvx, 0, avx2 | avx512f, 0xC7},
-       Os::Linux, "avx2"},
-      {"AVX-512F without AVX2 (its code uses AVX2 too)", large, {osxsaveAvx, 0, avx512f, 0xE7},
-       Os::Linux, "sse2"},
-      {"AVX2, YMM state saved", large, {osxsaveAvx, 0, avx2, 0x7}, Os::Linux, "avx2"},
-      {"AVX2 without the YMM state", large, {osxsaveAvx, 0, avx2 | avx512f, 0x3}, Os::Linux,
+      {"one block", 1, FeatureRecord::CompilerRuntime, both, "portable"},
+      {"two blocks", 2, FeatureRecord::CompilerRuntime, both, "portable"},
+      {"three blocks", 3, FeatureRecord::CompilerRuntime, both, "sse2"},
+      {"four blocks: one group of SSE2's", 4, FeatureRecord::CompilerRuntime, both, "sse2"},
+      {"five blocks: more than one", 5, FeatureRecord::CompilerRuntime, both, "avx2"},
+      {"eight blocks: one group of AVX2's", 8, FeatureRecord::CompilerRuntime, both, "avx2"},
+      {"nine blocks: more than one", 9, FeatureRecord::CompilerRuntime, both, "avx512f"},
+      {"AVX2 alone", large, FeatureRecord::CompilerRuntime, avx2, "avx2"},
+      {"AVX-512F without AVX2 (its code uses AVX2 too)", 16, FeatureRecord::CompilerRuntime,
+       avx512f, "sse2"},
+      {"neither", large, FeatureRecord::CompilerRuntime, 0, "sse2"},
+      {"macOS: the baseline below the system calls' worth", macOsAsks - 1, FeatureRecord::MacOs,
+       both, "sse2"},
+      {"macOS: its record from there on", macOsAsks, FeatureRecord::MacOs, both, "avx512f"},
+      {"macOS: AVX2 alone", macOsAsks, FeatureRecord::MacOs, avx2, "avx2"},
+      {"CPUID: the baseline below the traps' worth", cpuidAsks - 1, FeatureRecord::Cpuid, both,
        "sse2"},
-      {"AVX2 reported but no AVX", large, {1u << 27, 0, avx2 | avx512f, 0xE7}, Os::MacOs,
-       "sse2"},
-      {"no OSXSAVE", large, {1u << 28, 0, avx2 | avx512f, 0xE7}, Os::Linux, "sse2"},
-      {"a CPU without AVX", large, {0, 1u << 26, 0, 0}, Os::Windows, "sse2"},
+      {"CPUID from there on", cpuidAsks, FeatureRecord::Cpuid, both, "avx512f"},
+      {"no record: one block", 1, FeatureRecord::None, both, "portable"},
+      {"no record: the baseline", large, FeatureRecord::None, both, "sse2"},
   };
 #elif defined(__aarch64__) || defined(_M_ARM64)
-  // NEON is the AArch64 baseline: no CPU report is ever read.
-  const Case cases[] = {{"one block", 1, everything, Os::Linux, "portable"},
-                        {"two blocks", 2, everything, Os::MacOs, "portable"},
-                        {"three blocks", 3, everything, Os::Linux, "neon"},
-                        {"large, any report", 1u << 20, everything, Os::MacOs, "neon"}};
+  // NEON is the AArch64 baseline: there is no record to read.
+  const Case cases[] = {{"one block", 1, FeatureRecord::None, both, "portable"},
+                        {"two blocks", 2, FeatureRecord::None, both, "portable"},
+                        {"three blocks", 3, FeatureRecord::None, both, "neon"},
+                        {"large", large, FeatureRecord::None, both, "neon"}};
 #else
-  const Case cases[] = {{"one block", 1, everything, Os::Linux, "portable"},
-                        {"large, any report", 1u << 20, everything, Os::MacOs, "portable"}};
+  const Case cases[] = {{"one block", 1, FeatureRecord::None, both, "portable"},
+                        {"large", large, FeatureRecord::None, both, "portable"}};
 #endif
-  const velquin::CpuReport nothingRead{0, 0, 0, 0};
   for (const Case& c : cases) {
-    const KernelPath& chosen = velquin::chooseKernelPath(c.blocks, c.report, c.os);
+    const KernelPath& chosen = velquin::chooseKernelPath(c.blocks, c.record, c.features);
     EXPECT_STREQ(chosen.name, c.expected) << c.what;
-    if (!velquin::cpuReportPays(c.blocks)) {
-      EXPECT_EQ(&velquin::chooseKernelPath(c.blocks, nothingRead, c.os), &chosen) << c.what;
+    if (c.blocks < velquin::smallestAskingStack(c.record)) {
+      EXPECT_EQ(&velquin::chooseKernelPath(c.blocks, c.record, 0), &chosen) << c.what;
     }
   }
+  // The compiler runtime's record is read for every stack: it costs a load.
+  EXPECT_EQ(velquin::smallestAskingStack(FeatureRecord::CompilerRuntime), 0u);
 }
 
-#if defined(__x86_64__)
-// The compiler's own CPU check (which also asks whether the OS saves the
-// wider registers) must agree with what the kernel reads.
-TEST(KernelPathChoice, SupportAgreesWithTheCompilersCpuCheck) {
-  __builtin_cpu_init();
+// What CPUID and XGETBV may report, and the features that leaves usable:
+// leaf 1 ECX bits 27 (OSXSAVE) and 28 (AVX), leaf 7 EBX bits 5 (AVX2) and
+// 16 (AVX-512F), XCR0 bits 1-2 (XMM, YMM) and 5-7 (opmask, the upper
+// halves of ZMM0-15, ZMM16-31), each of the last three needed.
+TEST(KernelPathChoice, CpuidReportGivesTheFeaturesTheOsSaves) {
+  const uint32_t osxsaveAvx = (1u << 27) | (1u << 28), avx2 = 1u << 5, avx512f = 1u << 16;
+  const uint32_t both = velquin::cpuFeatureAvx2 | velquin::cpuFeatureAvx512f;
+  struct Case {
+    const char* what;
+    velquin::CpuReport report;
+    uint32_t expected;
+  };
+  const Case cases[] = {
+      {"AVX-512F and its states", {osxsaveAvx, 1u << 26, avx2 | avx512f, 0xE7}, both},
+      {"AVX-512F, none of its states saved", {osxsaveAvx, 1u << 26, avx2 | avx512f, 0x7},
+       velquin::cpuFeatureAvx2},
+      {"AVX-512F without the opmask state (bit 5)", {osxsaveAvx, 0, avx2 | avx512f, 0xC7},
+       velquin::cpuFeatureAvx2},
+      {"AVX-512F without ZMM0-15's upper halves (bit 6)", {osxsaveAvx, 0, avx2 | avx512f, 0xA7},
+       velquin::cpuFeatureAvx2},
+      {"AVX-512F without ZMM16-31 (bit 7)", {osxsaveAvx, 0, avx2 | avx512f, 0x67},
+       velquin::cpuFeatureAvx2},
+      {"AVX-512F without AVX2", {osxsaveAvx, 0, avx512f, 0xE7}, velquin::cpuFeatureAvx512f},
+      {"AVX2, the YMM state saved", {osxsaveAvx, 0, avx2, 0x7}, velquin::cpuFeatureAvx2},
+      {"AVX2 without the YMM state", {osxsaveAvx, 0, avx2 | avx512f, 0x3}, 0},
+      {"AVX2 reported but no AVX", {1u << 27, 0, avx2 | avx512f, 0xE7}, 0},
+      {"no OSXSAVE", {1u << 28, 0, avx2 | avx512f, 0xE7}, 0},
+      {"a CPU without AVX", {0, 1u << 26, 0, 0}, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(velquin::usableCpuFeatures(c.report), c.expected) << c.what;
+}
+
+#if defined(__x86_64__) || defined(_M_X64)
+// The record this build reads (libgcc's, filled when the program loaded)
+// must give what CPUID and XGETBV say, read here: natively, under Wine,
+// and under qemu's CPU models.
+TEST(KernelPathChoice, RecordAgreesWithCpuid) {
+  if (velquin::buildFeatureRecord() == velquin::FeatureRecord::Cpuid) {
+    GTEST_SKIP() << "this build reads CPUID itself: no record to compare with it";
+  }
+  const uint32_t cpuid = velquin::usableCpuFeatures(velquin::readCpuReport());
   for (const KernelPath* path : velquin::allKernelPaths()) {
-    const std::string name = path->name;
-    const bool expected = name == "portable" || name == "sse2" ||
-                          (name == "avx2" && __builtin_cpu_supports("avx2")) ||
-                          (name == "avx512f" && __builtin_cpu_supports("avx512f"));
-    EXPECT_EQ(velquin::kernelPathSupported(*path), expected) << name;
-    std::printf("%s: %s\n", path->name, expected ? "supported" : "not supported");
+    const bool cpuidSays = (path->requiredFeatures & ~cpuid) == 0;
+    EXPECT_EQ(velquin::kernelPathSupported(*path), cpuidSays) << path->name;
+    std::printf("%s: %s\n", path->name, cpuidSays ? "supported" : "not supported");
   }
 }
 #endif

@@ -62,12 +62,13 @@ StackRun runStack(MatrixFunction function, const std::vector<double>& input,
   using velquin::driver_under_test::runStack;
   const uint64_t blockCount = input.size() / 4;
   switch (function) {
-    case MatrixFunction::Log:
-      run.passed = runStack<MatrixFunction::Log>(input.data(), run.output.data(), blockCount, walk);
-      break;
-    case MatrixFunction::Exp:
-      run.passed = runStack<MatrixFunction::Exp>(input.data(), run.output.data(), blockCount, walk);
-      break;
+#define VELQUIN_RUN_STACK_CASE(name)                                                       \
+  case MatrixFunction::name:                                                               \
+    run.passed =                                                                           \
+        runStack<MatrixFunction::name>(input.data(), run.output.data(), blockCount, walk); \
+    break;
+    VELQUIN_MATRIX_FUNCTIONS(VELQUIN_RUN_STACK_CASE)
+#undef VELQUIN_RUN_STACK_CASE
   }
   return run;
 }
@@ -92,7 +93,7 @@ struct Case {
 const Case cases[] = {{"first batch", 10}, {"second batch", 64 + 63}, {"tail", 3 * 64 + 2}};
 
 TEST(StackDriver, BatchTheWalkPassesContinuesTheStack) {
-  for (MatrixFunction function : {MatrixFunction::Log, MatrixFunction::Exp}) {
+  for (MatrixFunction function : velquin::everyMatrixFunction) {
     for (const Case& c : cases) {
       std::vector<double> input = stackWithAsymmetricBlock(c.asymmetric);
       const StackRun run = runStack(function, input, walkPassingEveryBlock);
@@ -109,7 +110,7 @@ TEST(StackDriver, BatchTheWalkPassesContinuesTheStack) {
 }
 
 TEST(StackDriver, BatchTheWalkFailsEndsTheStack) {
-  for (MatrixFunction function : {MatrixFunction::Log, MatrixFunction::Exp}) {
+  for (MatrixFunction function : velquin::everyMatrixFunction) {
     for (const Case& c : cases) {
       const std::vector<double> input = stackWithAsymmetricBlock(c.asymmetric);
       const StackRun run = runStack(function, input, walkAsTheKernels);

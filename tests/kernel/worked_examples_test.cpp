@@ -51,8 +51,11 @@ struct Example {
 constexpr MatrixFunction Log = MatrixFunction::Log, Exp = MatrixFunction::Exp;
 
 const Example examples[] = {
-    // a*I: the angle falls back to +0, so F(a)*I with off-diagonals -0.
+    // a*I: the angle falls back to +0, so F(a)*I with off-diagonals -0,
+    // for either zero b.
     {Log, 1, 0, 1, 1, {is(0.0), is(-0.0), is(-0.0), is(0.0)}, true},
+    {Log, 1, -0.0, 1, 1, {is(0.0), is(-0.0), is(-0.0), is(0.0)}, true},
+    {Exp, 1, -0.0, 1, 1, {any, is(-0.0), is(-0.0), any}, true},
     {Log, 2.5, 0, 2.5, 1, {any, is(-0.0), is(-0.0), any}, true},
     {Log, 1e-300, 0, 1e-300, 1, {any, is(-0.0), is(-0.0), any}, true},
     {Log, 7e200, 0, 7e200, 1, {any, is(-0.0), is(-0.0), any}, true},
@@ -63,9 +66,15 @@ const Example examples[] = {
     {Exp, 700, 0, 700, 1, {any, is(-0.0), is(-0.0), any}, true},
     {Exp, -700, 0, -700, 1, {any, is(-0.0), is(-0.0), any}, true},
     // diag(1, 4): a < d pairs the eigenvalues by the sign of a - d; the
-    // off-diagonals are +0.
+    // off-diagonals of a diagonal block are b's zero, either way round.
     {Log, 1, 0, 4, 4, {is(0.0), is(0.0), is(0.0), any}, false},
     {Exp, 1, 0, 4, 8, {any, is(0.0), is(0.0), any}, false},
+    {Log, 1, -0.0, 4, 4, {is(0.0), is(-0.0), is(-0.0), any}, false},
+    {Exp, 1, -0.0, 4, 8, {any, is(-0.0), is(-0.0), any}, false},
+    {Log, 4, 0, 1, 4, {any, is(0.0), is(0.0), is(0.0)}, false},
+    {Exp, 4, 0, 1, 8, {any, is(0.0), is(0.0), any}, false},
+    {Log, 4, -0.0, 1, 4, {any, is(-0.0), is(-0.0), is(0.0)}, false},
+    {Exp, 4, -0.0, 1, 8, {any, is(-0.0), is(-0.0), any}, false},
     // [2 1; 1 2], whose logarithm is ln(3)/2 everywhere; [3 1; 1 2],
     // 1.019923 0.430409 0.589514; and others of every sign and ratio.
     {Log, 2, 1, 2, 4, {any, any, any, any}, false},

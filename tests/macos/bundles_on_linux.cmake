@@ -16,13 +16,19 @@
 #   <prefix>.tails_under_qemu_<cpu>   every tail length through the bundle,
 #                                     the ends guarded, under qemu-x86_64 as
 #                                     Westmere and Haswell (x86-64 only)
+#   <prefix>.kernel_path*             the path the bundle takes for each
+#                                     size, from macOS's record as the
+#                                     stand-in's sysctlbyname answers it
+#                                     (tests/kernel_path_tests.cmake)
 
 if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
   set(prefix mexmaci64)
   set(bundle_preset macos-x64)
+  set(feature_record MacOs)
 elseif(CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
   set(prefix mexmaca64)
   set(bundle_preset macos-arm64)
+  set(feature_record None)
 else()
   return()
 endif()
@@ -34,6 +40,7 @@ endif()
 include(GoogleTest)
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(tests_dir "${PROJECT_SOURCE_DIR}/tests")
+include("${tests_dir}/kernel_path_tests.cmake")
 set(platform ${prefix})
 # The exit status of a test program that ctest reports as skipped.
 set(skipped_status 77)
@@ -77,18 +84,49 @@ foreach(function IN LISTS VELQUIN_FUNCTIONS)
   gtest_discover_tests(${test_target} TEST_PREFIX "${prefix}" DISCOVERY_TIMEOUT ${velquin_discovery_timeout}
                        PROPERTIES SKIP_RETURN_CODE ${skipped_status})
 
-  # The shared test vectors: the kernel runner with the kernel answered by
-  # the bundle's mexFunction, on each path the bundle's dispatcher can take.
+  # The shared test vectors: the vectors' runner with its stack operation
+  # answered by the bundle's mexFunction, on each path the bundle's
+  # dispatcher can take.
   set(runner run_blocks_through_${function}_${platform})
-  add_executable(${runner}
-    ${tests_dir}/vectors/run_blocks.cpp ${tests_dir}/windows/kernel_through_module.cpp
-    ${tests_dir}/gateway/loaded_gateway_macho.cpp)
+  add_executable(${runner} ${tests_dir}/windows/run_blocks_through_module.cpp
+                 ${tests_dir}/gateway/loaded_gateway_macho.cpp)
   target_include_directories(${runner} PRIVATE
     ${tests_dir}/gateway ${tests_dir}/support "${PROJECT_SOURCE_DIR}/kernel/include"
     ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${runner} PRIVATE velquin_macho_loader velquin_function_table
                         velquin_gateway_header)
   target_compile_definitions(${runner} PRIVATE ${bundle_definitions})
+
+  # The path the bundle takes for each size: from this CPU's record
+  # (natively and on qemu's models) and, for macOS's rule for the AVX-512
+  # state, from a record that says AVX-512F is usable on a CPU whose XCR0
+  # shows its state off (qemu's Haswell: the path is taken, its entry
+  # replaced by a marker), that says it is not, or that lacks its name.
+  set(path_test ${function}_${platform}_path_test)
+  add_executable(${path_test} ${tests_dir}/gateway/kernel_path_taken.cpp
+                 ${tests_dir}/gateway/loaded_gateway_macho.cpp
+                 ${tests_dir}/gateway/image_under_test_macho.cpp)
+  target_include_directories(${path_test} PRIVATE ${tests_dir}/gateway ${tests_dir}/support
+                             ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(${path_test} PRIVATE velquin_kernel velquin_macho_loader)
+  target_compile_definitions(${path_test} PRIVATE ${bundle_definitions}
+                             VELQUIN_MODULE_FEATURE_RECORD=${feature_record})
+  set(skipped_when_absent SKIP_RETURN_CODE ${skipped_status})
+  velquin_kernel_path_tests(${prefix}kernel_path PROPERTIES ${skipped_when_absent}
+                            COMMAND ${path_test})
+  if(platform STREQUAL "mexmaci64")
+    foreach(answer unusable absent)
+      add_test(NAME ${prefix}kernel_path_avx512f_${answer} COMMAND ${path_test})
+      set_tests_properties(${prefix}kernel_path_avx512f_${answer} PROPERTIES
+        ENVIRONMENT VELQUIN_MACOS_AVX512F=${answer} ${skipped_when_absent})
+    endforeach()
+    if(NOT DEFINED velquin_sanitizers)
+      add_test(NAME ${prefix}kernel_path_avx512f_usable_under_qemu_Haswell
+               COMMAND "${VELQUIN_QEMU_X86_64}" -cpu Haswell "$<TARGET_FILE:${path_test}>" avx512f)
+      set_tests_properties(${prefix}kernel_path_avx512f_usable_under_qemu_Haswell PROPERTIES
+        ENVIRONMENT VELQUIN_MACOS_AVX512F=usable ${skipped_when_absent})
+    endif()
+  endif()
 
   velquin_function_vectors(blocks expected ${function})
   set(results "${CMAKE_CURRENT_BINARY_DIR}/${function}-${platform}-results")

@@ -1,8 +1,10 @@
 // Whether this CPU, perhaps an emulated one, takes the named kernel path
-// for a stack large enough to ask the CPU (the widest path it supports),
-// so that a test of that path through a module is reported as skipped, not
-// as passed, where the CPU takes another. The kernel asks CPUID in the
-// same way inside every module built from it.
+// for a stack large enough to read the CPU's features (the widest path it
+// supports), so that a test of that path through a module is reported as
+// skipped, not as passed, where the CPU takes another. This program reads
+// the compiler runtime's record; a bundle reads macOS's, which the
+// stand-in's sysctlbyname answers from the same record (and the bundle's
+// kernel_path tests check it follows it).
 //
 // Usage: kernel_path_check PATH   (a name from the kernel's list of paths)
 // Exit status 0 when it does, VELQUIN_SKIPPED_STATUS (skipped) when it

@@ -1,7 +1,6 @@
-// The kernel's stack operation of each function of the blocks, by its
-// velquin::MatrixFunction or by its name in cmake/matrix_functions.txt;
-// only the stack operations, so that a program linking a module in the
-// kernel's place (tests/windows/kernel_through_module.cpp) can use it.
+// A stack operation of a function of the blocks, with the kernel's stack
+// contract, and the kernel's own, by its velquin::MatrixFunction or by its
+// name in cmake/matrix_functions.txt.
 #ifndef VELQUIN_TESTS_STACK_OPERATIONS_H
 #define VELQUIN_TESTS_STACK_OPERATIONS_H
 
@@ -17,6 +16,11 @@
 namespace testing_support {
 
 using StackOperation = bool (*)(const double* input, double* output, uint64_t blockCount);
+
+// Where a program that runs blocks by a function's name (the shared
+// vectors' runners) gets its stack operations: null for a name it does not
+// answer.
+using StackOperationNamed = StackOperation (*)(const char* name);
 
 // No default: a function added to velquin::MatrixFunction stops the build
 // here until it has its stack operation.

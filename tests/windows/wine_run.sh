@@ -11,6 +11,8 @@
 #                every test then finds Wine running); should the run be cut
 #                short, the server ends five idle minutes later by itself
 #   --stop       end that server and the services
+# VELQUIN_WINE_EMULATOR, where set, is a command (qemu-x86_64 with a CPU
+# model) that runs Wine itself, so that the program runs on that CPU.
 #
 # The wine server and Wine's own services are started here, detached from
 # every output: started by the program under test, they would inherit its
@@ -76,7 +78,13 @@ start_services
 # Wine's own messages are off, so a program that Wine could not start says
 # nothing; its status is reported here.
 status=0
-"$wine" "$@" || status=$?
+if [ -n "${VELQUIN_WINE_EMULATOR:-}" ]; then
+  # Wine's loader starts itself again through its preloader, which would
+  # leave the emulator, unless told it needs not.
+  WINELOADERNOEXEC=1 $VELQUIN_WINE_EMULATOR "$wine" "$@" || status=$?
+else
+  "$wine" "$@" || status=$?
+fi
 if [ "$status" -ne 0 ]; then
   echo "wine_run.sh: $1 ended with status $status under Wine" >&2
 fi

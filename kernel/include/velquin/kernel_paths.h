@@ -27,6 +27,10 @@ enum CpuFeature : uint32_t {
 struct KernelPath {
   const char* name;
   uint32_t requiredFeatures;  // CpuFeature bits
+  // The fewest blocks from which it is faster than every narrower path of
+  // its CPU family (measured): a wider group of lanes pays once the
+  // narrower path would need a second group.
+  uint64_t smallestStack;
   bool (*stack)(MatrixFunction function, const double* input, double* output,
                 uint64_t blockCount);
   // y[i] = function(x[i]) for i < count, on this path's lanes (for tests).
@@ -43,8 +47,41 @@ struct KernelPathList {
 };
 KernelPathList allKernelPaths();
 
-// Whether this CPU and OS can run `path`, asked afresh on every call.
+// Whether this CPU and OS can run `path`, as this build's record of the
+// CPU's features says now.
 bool kernelPathSupported(const KernelPath& path);
+
+// Where a build reads which features the CPU and the OS let a program use:
+// a record that the compiler's runtime or the OS keeps, or the CPU itself.
+enum class FeatureRecord {
+  // GCC's and clang's CPU record (libgcc's __cpu_model), which the runtime
+  // fills from CPUID and XGETBV when the module loads: a load to read.
+  CompilerRuntime,
+  // macOS's hw.optional values, through sysctlbyname: a system call each.
+  MacOs,
+  // CPUID and XGETBV themselves, where no record is known (MSVC): every
+  // CPUID traps to a hypervisor, where there is one.
+  Cpuid,
+  // Nothing to read: the widest path is the CPU family's baseline.
+  None,
+};
+
+// The record this build reads.
+FeatureRecord buildFeatureRecord();
+
+// From this many blocks on, the choice reads `record`: below, what reading
+// it costs is not won back, and the widest path that needs no feature is
+// taken.
+uint64_t smallestAskingStack(FeatureRecord record);
+
+// The path symmetricMatrixLogStack and symmetricMatrixExpStack take for a
+// stack of blockCount blocks, where `record` gave `features` (CpuFeature
+// bits; read only from smallestAskingStack(record) blocks on).
+const KernelPath& chooseKernelPath(uint64_t blockCount, FeatureRecord record, uint32_t features);
+
+// The widest path whose required features are all in `features` and
+// whose smallestStack a stack of blockCount blocks reaches.
+const KernelPath& fastestKernelPath(uint64_t blockCount, uint32_t features);
 
 // What CPUID and XGETBV report, as far as the choice needs it: leaf 1's
 // ECX and EDX, leaf 7's EBX and XCR0. A register that was not read (leaf 7
@@ -54,22 +91,15 @@ struct CpuReport {
   uint64_t enabledStates;
 };
 
-// The operating systems whose rules for the wider register states differ.
-enum class Os { Linux, Windows, MacOs };
+// The features of `report` that the OS lets a program use: the CPU has
+// them and the OS saves their register state.
+uint32_t usableCpuFeatures(const CpuReport& report);
 
-// The features of `report` that `os` lets a program use.
-uint32_t usableCpuFeatures(const CpuReport& report, Os os);
-
-// The widest path whose required features are all in `features`.
-const KernelPath& widestKernelPath(uint32_t features);
-
-// Whether choosing the path for a stack of this many blocks reads the CPU
-// at all: below a size, what detection costs cannot be won back.
-bool cpuReportPays(uint64_t blockCount);
-
-// The path symmetricMatrixLogStack and symmetricMatrixExpStack take for a
-// stack of blockCount blocks on `os`, where the CPU reported `report` (read only if cpuReportPays).
-const KernelPath& chooseKernelPath(uint64_t blockCount, const CpuReport& report, Os os);
+#if defined(__x86_64__) || defined(_M_X64)
+// CPUID and XGETBV, asked now: the Cpuid record, and for the tests what
+// the CPU says beside what a build's record says.
+CpuReport readCpuReport();
+#endif
 
 }  // namespace velquin
 

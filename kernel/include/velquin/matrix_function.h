@@ -12,8 +12,24 @@
 
 namespace velquin {
 
-// symmetricMatrixLog's and symmetricMatrixExp's.
-enum class MatrixFunction { Log, Exp };
+// The kernel's functions, one line each, FUNCTION(enumerator): Log is
+// symmetricMatrixLog's, Exp symmetricMatrixExp's. MatrixFunction, the list
+// of its values and the kernel's choices among them are written from it:
+// a new function is a line here, and the stack driver then asks for its
+// steps (kernel/src/lane_<function>_steps.h, included by lane_stack.h).
+#define VELQUIN_MATRIX_FUNCTIONS(FUNCTION) \
+  FUNCTION(Log)                            \
+  FUNCTION(Exp)
+
+#define VELQUIN_MATRIX_FUNCTION_ENUMERATOR(name) name,
+enum class MatrixFunction { VELQUIN_MATRIX_FUNCTIONS(VELQUIN_MATRIX_FUNCTION_ENUMERATOR) };
+#undef VELQUIN_MATRIX_FUNCTION_ENUMERATOR
+
+// Every MatrixFunction, in the list's order.
+#define VELQUIN_MATRIX_FUNCTION_VALUE(name) MatrixFunction::name,
+inline constexpr MatrixFunction everyMatrixFunction[] = {
+    VELQUIN_MATRIX_FUNCTIONS(VELQUIN_MATRIX_FUNCTION_VALUE)};
+#undef VELQUIN_MATRIX_FUNCTION_VALUE
 
 // symmetricMatrixLogStack (Log) or symmetricMatrixExpStack (Exp), with
 // their contract; false also for a value that is not a MatrixFunction.

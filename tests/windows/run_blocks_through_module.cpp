@@ -1,10 +1,11 @@
-// The kernel's stack operations answered by the module: each call becomes
-// Y = f(X) through the module's mexFunction (dist/velquin.mexw64 or
+// The shared test vectors' runner (tests/vectors/run_blocks.h) with the
+// stack operation answered by a built module: each call becomes Y = f(X)
+// through the module's mexFunction (dist/velquin.mexw64 or
 // dist/velquinexp.mexw64, or a macOS bundle) and the stand-in platform,
-// with X a 2x2xT array of the blocks. Linked into the kernel runner in
-// place of the kernel, it runs the shared test vectors through the module
-// and writes the runner's results file. The module computes the function
-// VELQUIN_FUNCTION_UNDER_TEST names; asking the other one ends the run.
+// with X a 2x2xT array of the blocks. The module computes the function
+// VELQUIN_FUNCTION_UNDER_TEST names, the only one this runner answers.
+//
+// Usage: run_blocks_through_<function> FUNCTION BLOCKS_IN RESULTS_OUT
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -12,22 +13,17 @@
 #include <string>
 #include <vector>
 
-#include "module_messages.h"
+#include "../vectors/run_blocks.h"
 #include "gateway_under_test.h"
+#include "module_messages.h"
 #include "stand_in_host.h"
-#include "velquin/symmetric_matrix_exp.h"
-#include "velquin/symmetric_matrix_log.h"
 
 namespace {
 
 // `output` is zero-filled, as the kernel's callers give it; on a failed
 // block the module's partly filled output is copied back, zeros included.
-bool throughModule(const char* function, const double* input, double* output,
-                   uint64_t blockCount) {
-  if (strcmp(function, VELQUIN_FUNCTION_UNDER_TEST) != 0) {
-    fprintf(stderr, "the module computes %s, not %s\n", VELQUIN_FUNCTION_UNDER_TEST, function);
-    abort();
-  }
+bool throughModule(const double* input, double* output, uint64_t blockCount) {
+  const char* function = VELQUIN_FUNCTION_UNDER_TEST;
   const size_t count = 4 * blockCount;
   mxArray* x = standin::createDoubleArray({2, 2, blockCount},
                                           std::vector<double>(input, input + count));
@@ -54,16 +50,10 @@ bool throughModule(const char* function, const double* input, double* output,
   return true;
 }
 
+testing_support::StackOperation moduleOperationNamed(const char* name) {
+  return strcmp(name, VELQUIN_FUNCTION_UNDER_TEST) == 0 ? throughModule : nullptr;
+}
+
 }  // namespace
 
-namespace velquin {
-
-bool symmetricMatrixLogStack(const double* input, double* output, uint64_t blockCount) {
-  return throughModule("velquin", input, output, blockCount);
-}
-
-bool symmetricMatrixExpStack(const double* input, double* output, uint64_t blockCount) {
-  return throughModule("velquinexp", input, output, blockCount);
-}
-
-}  // namespace velquin
+int main(int argc, char** argv) { return runBlocks(argc, argv, moduleOperationNamed); }
