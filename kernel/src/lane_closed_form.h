@@ -22,7 +22,11 @@
 // the ratio of the eigenvalues (a few 2^-52 times that ratio), and squares
 // in the half-gap overflow past about 1e154 and underflow below about
 // 1e-154. Where that would miss max|Y - L| <= 1e-13 max(1, max|L|), the
-// stack driver takes lane_careful_form.h's eigenvalues instead.
+// stack driver takes lane_careful_form.h's eigenvalues instead. Element by
+// element, the off-diagonal is a difference of two logarithms that cancels
+// where the eigenvalues nearly agree, and a diagonal takes the smaller
+// eigenvalue's error nearly whole where the angle is small; there
+// lane_careful_form.h makes those elements of their own (ownElements).
 //
 // Accuracy of the exponential, element by element: an absolute error e in
 // an eigenvalue is a relative error e of its exponential. m and r carry
