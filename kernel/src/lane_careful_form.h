@@ -441,11 +441,11 @@ VELQUIN_LANES Vec dividedDifference(Vec x, Vec y, Vec z, Vec m, Vec r, Vec big, 
 // l12, l22 where the lane needs them: its other lanes from the formula's
 // own eigenvalues m +- r, its careful ones from the block scaled to
 // X' = 2^-k X, where b' 2^64 and D' 2^-64 keep every bit.
-VELQUIN_LANES void ownElements(const double* group, Vec theta, Vec g, Vec h, Vec r,
-                               const Mask* careful, Vec& l11, Vec& l12, Vec& l22) {
+VELQUIN_LANES void ownElements(const double* group, Vec theta, Vec g, Vec h, const Mask* careful,
+                               Vec& l11, Vec& l12, Vec& l22) {
   Vec a, m21, b, d;
   loadBlocks(group, a, m21, b, d);
-  const Vec m = (a + d) * 0.5, big = m + r;
+  const Vec m = (a + d) * 0.5, r = halfGapOf(a, b, d), big = m + r;
   const Vec angle = clearSign(theta), gap = clearSign(g - h), level = clearSign(g + h) + 1.0;
   Mask smallAngle = both(angle < 0.05, both(gap > 5.9, gap < 7.0));
   Mask cancelling = both(angle > 0.0, gap * 256.0 < level);

@@ -68,12 +68,18 @@
 // elsewhere; the logarithm keeps its formula as it is: such a block,
 // [-0 b; b 0], has the eigenvalues +-b, whose logarithms are NaN whatever
 // the angle.
+// The half-gap r = sqrt(4b^2 + (a - d)^2)/2, as the formula makes it.
+VELQUIN_LANES Vec halfGapOf(Vec a, Vec b, Vec d) {
+  const Vec delta = a - d;
+  return squareRoot((b * 4.0) * b + delta * delta) * 0.5;
+}
+
 template <bool plusZeroDelta = false>
 VELQUIN_LANES void eigenvalues(Vec a, Vec b, Vec d, Vec& upper, Vec& lower, Vec& quotient,
                                Vec& r) {
   const Vec m = (a + d) * 0.5;
   const Vec delta = a - d;
-  r = squareRoot((b * 4.0) * b + delta * delta) * 0.5;
+  r = halfGapOf(a, b, d);
   const Vec sigma = selectNested(delta >= 0.0, 1.0, -1.0, -1.0);  // +-0 -> +1, NaN -> -1
   const Vec f = sigma * r;
   upper = m + f;

@@ -17,9 +17,8 @@ struct BatchState<MatrixFunction::Log> {
   Mask* upperFromDet;
   Mask* lowerFromDet;
   Mask* carefulLanes;
-  // The half-gaps r, and whether the rotation step found a lane of the
-  // group that may need its own elements.
-  Vec* halfGaps;
+  // Whether the rotation step found a lane of the group that may need its
+  // own elements (1 in such a lane, else 0).
   Vec* needed;
 };
 using LogBatch = BatchState<MatrixFunction::Log>;
@@ -27,12 +26,11 @@ using LogBatch = BatchState<MatrixFunction::Log>;
 template <>
 VELQUIN_LANES void groupKind<MatrixFunction::Log>(const LogBatch& batch, uint64_t i, Vec a, Vec b,
                                                  Vec d, Vec& upper, Vec& lower, Vec& quotient,
-                                                 Vec r, int& kind) {
+                                                 Vec /*r*/, int& kind) {
   if (!everyLane(plainLanes(upper, lower))) {
     kind = otherKindInputs(a, b, d, upper, lower, quotient, batch.upperBias[i], batch.lowerBias[i],
                            batch.upperFromDet[i], batch.lowerFromDet[i], batch.carefulLanes[i]);
   }
-  batch.halfGaps[i] = r;
 }
 
 // The reductions up to their divisions, then the rest; a group with a
@@ -115,8 +113,7 @@ VELQUIN_LANES void afterStoring<MatrixFunction::Log>(const LogBatch& batch, cons
     Vec l11, l21, l12, l22;
     loadBlocks(result, l11, l21, l12, l22);
     const Mask* careful = kind[i] == carefulGroup ? &batch.carefulLanes[i] : nullptr;
-    ownElements(input + 4 * laneCount * i, theta[i], g[i], h[i], batch.halfGaps[i], careful, l11,
-                l12, l22);
+    ownElements(input + 4 * laneCount * i, theta[i], g[i], h[i], careful, l11, l12, l22);
     storeBlocks(result, l11, l12, l22);
   }
 }
@@ -126,8 +123,8 @@ VELQUIN_LANES bool runBatch<MatrixFunction::Log>(const double* input, double* ou
                                                  uint64_t groupCount) {
   Vec upperBias[batchGroups], lowerBias[batchGroups];
   Mask upperFromDet[batchGroups], lowerFromDet[batchGroups], carefulLanes[batchGroups];
-  Vec halfGaps[batchGroups], needed[batchGroups];
+  Vec needed[batchGroups];
   return batchSteps<MatrixFunction::Log>({upperBias, lowerBias, upperFromDet, lowerFromDet,
-                                          carefulLanes, halfGaps, needed},
+                                          carefulLanes, needed},
                                          input, output, groupCount);
 }
