@@ -388,14 +388,14 @@ VELQUIN_LANES void smallerFromDeterminant(Vec upper, Vec lower, Vec upperBias, V
 // lane's smaller eigenvalue is det's; smallerFromDeterminant.)
 //
 // Where they are found: in the rotation step, from theta, g and h, by a
-// test without a branch (elementLanes: cancelling by 256, or an angle
-// below 0.05 with |g - h| > 5.9); the groups it finds, and those with a
+// test without a branch (elementLanes: cancelling by 256, or
+// smallAngle); the groups it finds, and those with a
 // careful lane, are gathered once the batch is stored, and their elements
 // made (ownElements) and written over the rotation's.
 VELQUIN_LANES Mask elementLanes(Vec theta, Vec g, Vec h) {
   const Vec angle = clearSign(theta), gap = clearSign(g - h);
   const Mask cancelling = both(angle > 0.0, gap * 256.0 < clearSign(g + h) + 1.0);
-  return either(cancelling, both(angle < 0.05, gap > 5.9));
+  return either(cancelling, both(angle < 0.05, both(gap > 5.9, gap < 7.0)));
 }
 
 // ln(l1/l2) = ln(1 + x), x = 2r/l2 = 2r l1/det, as ln s + c/s with
