@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "float_bits.h"
+#include "stack_runners.h"
 #include "velquin/kernel_paths.h"
 
 namespace {
@@ -289,11 +290,6 @@ const Row rows[] = {
      "[1/4, ln2/2]; [-2^-20, 2^-20]; around its ends, +-0.34 and 0",
      1.1},
 };
-bool skipUnsupported(const KernelPath& path) {
-  if (velquin::kernelPathSupported(path)) return false;
-  std::printf("%s: not supported by this CPU and OS, not run\n", path.name);
-  return true;
-}
 
 // One row of the table on one path.
 class ElementaryFunctionAccuracy
@@ -302,7 +298,7 @@ class ElementaryFunctionAccuracy
 TEST_P(ElementaryFunctionAccuracy, WithinItsUlpBoundOfMpfr) {
   const Row& row = *std::get<0>(GetParam());
   const KernelPath& path = *std::get<1>(GetParam());
-  if (skipUnsupported(path)) GTEST_SKIP() << path.name << ": not supported by this CPU and OS";
+  if (!velquin::kernelPathSupported(path)) GTEST_SKIP() << testing_support::notRunLine(path);
   const std::vector<double> inputs = row.inputs();
   const Worst worst = worstError(inputs, evaluateOn(path, row.function, inputs),
                                  exactValues(row.reference, inputs));
@@ -322,7 +318,7 @@ class ElementaryFunctionBits
 TEST_P(ElementaryFunctionBits, EveryResultIsThePortablePathsBitForBit) {
   const Row& row = *std::get<0>(GetParam());
   const KernelPath& path = *std::get<1>(GetParam());
-  if (skipUnsupported(path)) GTEST_SKIP() << path.name << ": not supported by this CPU and OS";
+  if (!velquin::kernelPathSupported(path)) GTEST_SKIP() << testing_support::notRunLine(path);
   const KernelPath& portable = **velquin::allKernelPaths().begin();
   std::vector<double> inputs = row.inputs();
   append(inputs, {0.0, -0.0, inf, -inf, nan, -nan, 1.0, -1.0, 0x1p-1074, -0x1p-1074,
@@ -349,7 +345,9 @@ class ElementaryFunctions : public testing::TestWithParam<const KernelPath*> {};
 // payload are not these functions' contract (the closed form makes every
 // NaN it returns the one quiet NaN).
 TEST_P(ElementaryFunctions, SpecialValuesFollowIeeeAndC) {
-  if (skipUnsupported(*GetParam())) GTEST_SKIP() << GetParam()->name << ": not supported";
+  if (!velquin::kernelPathSupported(*GetParam())) {
+    GTEST_SKIP() << testing_support::notRunLine(*GetParam());
+  }
   struct Case {
     ElementaryFunction function;
     double input, expected;

@@ -486,7 +486,11 @@ TEST(RoundTrip, ExpOfLogGivesBackEveryPositiveDefiniteBlock) {
     // Each path's logarithm, then the same path's exponential.
     std::vector<std::vector<double>> results;
     for (const testing_support::StackRunner& log : runners) {
-      if (log.function != &logarithm || !testing_support::runnable(log)) continue;
+      if (log.function != &logarithm) continue;
+      if (!testing_support::runnable(log)) {
+        std::printf("%s\n", testing_support::notRunLine(*log.path).c_str());
+        continue;
+      }
       for (const testing_support::StackRunner& exp : runners) {
         if (exp.function != &exponential || exp.path != log.path) continue;
         std::vector<double> l(stack.size()), z(stack.size());
