@@ -135,19 +135,18 @@ inline void exactExp(const double* block, ExpReference& ref) {
 }
 
 // The exponential's elementwise contract, for every block with finite
-// entries: an element z of the result against the exact element x, with
-// scale = max(1, max|Y|). Returned is the smallest t for which z meets the
-// contract's words with the bound t * scale:
-//   a finite z within t scale max(|x|, 2^-1022) of x: relative to x where
-//   x is a normal double or beyond the largest, in units of 2^-1022 below
-//   the normal doubles (so 0 for an x below that), the sign of a nonzero z
-//   x's;
-//   an infinite z of x's sign where x exceeds the largest double by more
-//   than t scale |x| (t = 0 beyond the largest double, (largest/|x| - 1)/scale
-//   below it).
-// So an x within the bound of the largest double may give the largest
-// doubles or inf, and one within it of 0, 0. A NaN, or a nonzero z of the
-// other sign than x, gives inf.
+// entries, in its words: an element z of the result against the exact
+// element x, with scale = max(1, max|Y|) and a bound t, is right where
+//   z is finite and within t scale |x| of x, or within t scale 2^-1022 of
+//   it where x is below the normal doubles (so an x smaller than that may
+//   give 0);
+//   z is the infinity of x's sign and x lies within t scale |x| of the
+//   largest double or beyond it (so an x that exceeds the largest double
+//   by more than the bound gives inf, and one within the bound inf or the
+//   largest doubles);
+// and a nonzero z has x's sign. Returned is the smallest t for which z is
+// right: for an infinite z, (largest/|x| - 1)/scale below the largest
+// double and 0 beyond it; inf for a NaN or a nonzero z of the other sign.
 inline double elementwiseExpError(double z, mpfr_srcptr x, double scale) {
   constexpr double inf = std::numeric_limits<double>::infinity();
   if (std::isnan(z)) return inf;
