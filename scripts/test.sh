@@ -50,13 +50,18 @@ print_summary() {
            -e '/^package: .* passed, .* failed$/p' "$logs/$step.log" 2>/dev/null
     # The kernel paths this CPU and OS cannot run, which no test of the
     # preset ran: each test names such a path in a line of its output
-    # (tests/support/stack_runners.h, notRunLine), which ctest keeps for
-    # every test in its record and shows in the log for a failing one.
+    # (tests/support/stack_runners.h, notRunLine), which ctest keeps, for
+    # every test under its command, in its record of the run. Tests run on
+    # an emulated CPU chosen for them (qemu's -cpu) skip that CPU's missing
+    # paths on purpose and do not count.
     record="build/$step/Testing/Temporary/LastTest.log"
-    [ -f "$record" ] && [ "$(stat -c %Y "$record")" -ge "$started" ] || record=
-    not_run=$(sed -n 's/^kernel path \([^:]*\): not supported by this CPU and OS, not run$/\1/p' \
-                "$logs/$step.log" ${record:+"$record"} 2>/dev/null | awk '!seen[$0]++' | paste -sd ' ') ||
-      not_run=
+    not_run=
+    if [ -f "$record" ] && [ "$(stat -c %Y "$record")" -ge "$started" ]; then
+      not_run=$(awk '/^Command: / { chosenCpu = /"-cpu"|-cpu / }
+                     !chosenCpu && sub(/^kernel path /, "") &&
+                     sub(/: not supported by this CPU and OS, not run$/, "") && !seen[$0]++' \
+                  "$record" | paste -sd ' ')
+    fi
     [ -z "$not_run" ] || echo "    kernel paths no test ran on this CPU: $not_run"
     if ! last_outcome "$step" | grep -q '^passed'; then
       failed+=("$step")
