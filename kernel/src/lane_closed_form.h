@@ -46,7 +46,7 @@
 // of itself (of 2^-1022 where it is below the normal doubles), for every
 // block whose computed eigenvalues lie in [-708, 709] (expPlainLanes),
 // where both exponentials are normal doubles; the MPFR test measures
-// 1.9e-15 max(1, max|Y|) at most, at r near 1/16. Beyond that range an
+// 1.8e-15 max(1, max|Y|) at most, at r near 1/16. Beyond that range an
 // exponential overflows or underflows, or the squares do, and products
 // 0 * inf would make NaN: there the stack driver takes
 // lane_careful_form.h's exponential.
