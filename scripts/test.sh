@@ -9,8 +9,8 @@
 # the presets that build a deliverable are built.
 # Each step's output goes to build/logs/<step>.log; a line says when a step
 # ends, and the end gives, in the order of scripts/presets.txt, each step's
-# outcome and test summary, the log's end for a step that failed, and the
-# steps that failed.
+# outcome and test summary, the kernel paths no test of it ran on this CPU,
+# the log's end for a step that failed, and the steps that failed.
 #
 # VELQUIN_JOBS (default: the processors this process may use): each
 # preset builds with twice its even share of them, and each test run (a
@@ -32,7 +32,10 @@ summary_printed=
 print_summary() {
   [ -z "$summary_printed" ] || return 0
   summary_printed=1
-  local step failed=()
+  local step failed=() record not_run
+  # When this run began: ctest's record of every test's output counts only
+  # if this run wrote it.
+  local started=$(($(date +%s) - SECONDS))
   echo
   for step in "${steps[@]}"; do
     if [ ! -f "$logs/$step.outcome" ]; then
@@ -45,6 +48,21 @@ print_summary() {
     sed -n -e '/tests passed, .* tests failed out of/p' \
            -e '/^The following tests/,/^[^[:space:]]/{/^[[:space:]]/p}' \
            -e '/^package: .* passed, .* failed$/p' "$logs/$step.log" 2>/dev/null
+    # The kernel paths this CPU and OS cannot run, which no test of the
+    # preset ran: each test names such a path in a line of its output
+    # (tests/support/stack_runners.h, notRunLine), which ctest keeps, for
+    # every test under its command, in its record of the run. Tests run on
+    # an emulated CPU chosen for them (qemu's -cpu) skip that CPU's missing
+    # paths on purpose and do not count.
+    record="build/$step/Testing/Temporary/LastTest.log"
+    not_run=
+    if [ -f "$record" ] && [ "$(stat -c %Y "$record")" -ge "$started" ]; then
+      not_run=$(awk '/^Command: / { chosenCpu = /"-cpu"|-cpu / }
+                     !chosenCpu && sub(/^kernel path /, "") &&
+                     sub(/: not supported by this CPU and OS, not run$/, "") && !seen[$0]++' \
+                  "$record" | paste -sd ' ')
+    fi
+    [ -z "$not_run" ] || echo "    kernel paths no test ran on this CPU: $not_run"
     if ! last_outcome "$step" | grep -q '^passed'; then
       failed+=("$step")
       tail -n 40 "$logs/$step.log" 2>/dev/null | sed 's/^/    /'

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <random>
 #include <vector>
 
@@ -41,13 +42,18 @@ inline std::vector<double> stackOf(const std::vector<Block>& blocks) {
 }
 
 // Each block's result of `function` by every path this machine runs and by
-// the entry point, and last by the one-block routine.
+// the entry point, and last by the one-block routine; a path it cannot run
+// is named on the output.
 inline std::vector<std::vector<double>> resultsOf(const MatrixFunction& function,
                                                   const std::vector<Block>& blocks) {
   const std::vector<double> stack = stackOf(blocks);
   std::vector<std::vector<double>> results;
   for (const StackRunner& runner : everyStackRunner()) {
-    if (runner.function != &function || !runnable(runner)) continue;
+    if (runner.function != &function) continue;
+    if (!runnable(runner)) {
+      std::printf("%s\n", notRunLine(*runner.path).c_str());
+      continue;
+    }
     std::vector<double> out(stack.size(), 0.0);
     EXPECT_TRUE(runStack(runner, stack.data(), out.data(), blocks.size())) << runner.name;
     results.push_back(out);
