@@ -2,10 +2,10 @@
 # each with the stand-in platform's Mach-O loader (platform/macho) and calls
 # its mexFunction, natively on x86-64 and under qemu-aarch64 in the aarch64
 # cross build. The bundles are the deliverables that the macos-x64 or
-# macos-arm64 preset left in the macOS presets' dist/: velquin's, with the
-# tests named <prefix>.*, and velquinexp's, <prefix>.velquinexp.*. Where
-# that preset has not run, every test that needs its bundle is skipped and
-# names it (bundle_from_macos_preset.h).
+# macos-arm64 preset left in the macOS presets' dist/, each function's with
+# its tests named <prefix>.<function>.*. Where that preset has not run,
+# every test that needs its bundle is skipped and names it
+# (bundle_from_macos_preset.h).
 #
 #   <prefix>.Gateway.*, .Unwinding.*  the gateway tests through the bundle
 #   <prefix>.BundleLoader.*           imports bound, changed copies refused

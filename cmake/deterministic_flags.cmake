@@ -1,9 +1,0 @@
-# Every target of the project keeps the kernel's fixed order of operations:
-# no contraction into fused multiply-add, no fast-math reassociation.
-# -fno-math-errno changes no value; it only lets sqrt stay one instruction.
-if(MSVC)
-  add_compile_options(/fp:precise)
-else()
-  add_compile_options(-ffp-contract=off -fno-fast-math -fno-math-errno
-                      -Wall -Wextra)
-endif()
