@@ -22,12 +22,18 @@ module = canonicalize_file_name(fullfile(module_dir, [name '.' extension]));
 assert(exist(name) == 3, '%s is not a compiled function here', name);
 assert(canonicalize_file_name(which(name)), module);
 
-% Documentation only: not a line of it may run instead of the module.
+% Documentation, and as code only the error that says how to build the
+% module, which runs where no module comes before the help file.
 help_file = fullfile(module_dir, [name '.m']);
 assert(strcmp(fileread(help_file), fileread(fullfile(repo_root, 'toolbox', [name '.m']))), ...
        '%s is not toolbox/%s.m', help_file, name);
 code = regexp(fileread(help_file), '^[ \t]*[^%\s][^\n]*', 'match', 'lineanchors');
-assert(isempty(code), '%s.m holds code: %s', name, strjoin(code, ' | '));
+assert(strcmp(code{1}, sprintf('function varargout = %s(varargin)', name)), ...
+       '%s.m does not begin as a function file: %s', name, code{1});
+statement = strjoin(code(2:end - 1), ' ');
+assert(strncmp(statement, sprintf('error(''%s:noModule'',', name), numel(name) + 18) && ...
+       any(strfind(statement, 'build_velquin')) && strcmp(code{end}, 'end'), ...
+       '%s.m holds code beside its missing-module error: %s', name, strjoin(code, ' | '));
 
 lines = strsplit(fileread(help_file), "\n");
 wide = find(cellfun(@numel, lines) > 80, 1);

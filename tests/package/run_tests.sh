@@ -191,12 +191,24 @@ test_readme_and_docs_links_resolve() {
 
 # The README's build from source, as written, in one session, without a
 # warning, the modules and their help usable at once: run in the top folder
-# FOLDER of a clone or of the Octave package's src/.
+# FOLDER of a clone or of the Octave package's src/. First, a call of a
+# function before its module is built says to build it.
 readme_source_build_in() {  # readme_source_build_in FOLDER
   local code output
   code=$(markdown_block README.md source-build)
   [ -n "$code" ] || { echo "README.md has no source-build block"; return 1; }
   output=$(cd "$1" && octave_eval "
+    addpath toolbox
+    for name = $octave_names
+      try
+        feval(name{1}, eye(2));
+        error('%s ran before its module was built', name{1});
+      catch err
+        assert(err.identifier, [name{1} ':noModule']);
+        assert(any(strfind(err.message, 'build_velquin')), err.message);
+      end
+    end
+    rmpath toolbox
     $code
     assert(Y, log(2) * eye(2), eps);
     assert(Z, 2 * eye(2), 4 * eps);
