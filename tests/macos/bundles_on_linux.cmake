@@ -5,7 +5,8 @@
 # macos-arm64 preset left in the macOS presets' dist/, each function's with
 # its tests named <prefix>.<function>.*. Where that preset has not run,
 # every test that needs its bundle is skipped and names it
-# (bundle_from_macos_preset.h).
+# (bundle_from_macos_preset.h). Every test here carries the label of that
+# preset, by which scripts/test.sh knows to wait for its build.
 #
 #   <prefix>.Gateway.*, .Unwinding.*  the gateway tests through the bundle
 #   <prefix>.BundleLoader.*           imports bound, changed copies refused
@@ -28,6 +29,7 @@ else()
 endif()
 set(VELQUIN_MACOS_DIST_DIR "${PROJECT_SOURCE_DIR}/dist" CACHE PATH
     "Where the macOS presets leave the bundles that the Linux presets run")
+set_property(DIRECTORY PROPERTY LABELS ${bundle_preset})
 if(NOT TARGET GTest::gtest_main)
   find_package(GTest REQUIRED)
 endif()
