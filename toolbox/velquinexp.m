@@ -1,3 +1,4 @@
+function varargout = velquinexp(varargin)
 %VELQUINEXP Matrix exponential of every symmetric 2x2 block of a stack.
 %   Z = VELQUINEXP(Y) returns the matrix exponential of each 2x2 matrix in Y.
 %
@@ -109,9 +110,17 @@
 %   velquinexp.mexmaci64 or velquinexp.mexmaca64 in MATLAB; in GNU Octave
 %   velquinexp.oct, as the package installs it, or the release's
 %   velquinexp.mex. This file holds its help; the module beside it is what
-%   runs.
+%   runs. Where no module comes first on the path, a call says how to build
+%   one.
 
 % Copyright (c) The velquin developers. MIT License.
+
+error('velquinexp:noModule', ['velquinexp: %s.m is the help file of ' ...
+      'velquinexp, not its compiled module, and no module comes before it ' ...
+      'on the path. Build one with build_velquin, in toolbox/ of ' ...
+      'velquin''s sources (a clone, or src/ of the Octave package).'], ...
+      mfilename('fullpath'));
+end
 
 %!test
 %! % Worked examples: the zero matrix, a multiple of the identity, the
