@@ -3,8 +3,8 @@
 % package installs) and the MEX modules velquin.mex and velquinexp.mex
 % (the release zip's), each against its host floor, a module of the same
 % kind that makes the same host calls and copies X into Y (the oct-file
-% floor, gateway/octave_floor.cpp, and the MEX floor, bench/copy_stack.cpp
-% behind the MEX gateway), and against Y = X * 1. So each ratio is what
+% floor, gateway/octave_floor.cpp, and the MEX floor, gateway/mex_floor.cpp,
+% each its gateway over bench/copy_stack.h), and against Y = X * 1. So each ratio is what
 % the kernel adds to what any such call costs. velquin on random positive
 % definite blocks, velquinexp on their logarithms; every case in every
 % round, one after the other, and each time the best per-call mean of the

@@ -10,11 +10,14 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+source scripts/functions.sh
 results=build/linux/bench/results
 mkdir -p "$results"
 cmake --preset linux >/dev/null
-cmake --build --preset linux --target velquin_bench velquin_octave velquinexp_octave \
-  velquin_oct velquinexp_oct velquin_host_floor velquin_octave_floor
+# Every function's MEX module for Octave (<function>_octave) and the native
+# modules, the floors and the kernel benchmark.
+cmake --build --preset linux --target velquin_bench "${velquin_functions[@]/%/_octave}" \
+  octave_modules velquin_host_floor velquin_octave_floor
 native=build/linux/gateway/oct
 pin=()
 if [ -n "${VELQUIN_BENCH_CPU:-}" ]; then

@@ -1,16 +1,15 @@
 # What every function's tests share, in each build that tests its modules.
 #
 # velquin_function_test_prefix(<out> <harness> <function>): the prefix of
-# the test names of one function's run of a harness, "<harness>." for the
-# first function of the table (velquin), whose tests carry no function
-# name, and "<harness>.<function>." for every other.
+# the test names of one function's run of a harness, "<harness>.<function>."
+# for every function alike (gateway.velquin.*, octave.native.velquinexp.*),
+# so that ctest -R '\.velquinexp\.' runs one function's and
+# -R '^octave\.native\.' one harness's.
 function(velquin_function_test_prefix out harness function)
-  list(GET VELQUIN_FUNCTIONS 0 first)
-  if(function STREQUAL first)
-    set(${out} "${harness}." PARENT_SCOPE)
-  else()
-    set(${out} "${harness}.${function}." PARENT_SCOPE)
+  if(NOT function IN_LIST VELQUIN_FUNCTIONS)
+    message(FATAL_ERROR "${function} is not in cmake/matrix_functions.txt")
   endif()
+  set(${out} "${harness}.${function}." PARENT_SCOPE)
 endfunction()
 
 # velquin_function_vectors(<blocks> <expected> <function>): the shared test
@@ -23,4 +22,16 @@ function(velquin_function_vectors blocks expected function)
   set(vectors "${PROJECT_SOURCE_DIR}/tests/vectors")
   set(${blocks} "${vectors}/${VELQUIN_FUNCTION_${function}_BLOCKS}" PARENT_SCOPE)
   set(${expected} "${vectors}/${VELQUIN_FUNCTION_${function}_EXPECTED}" PARENT_SCOPE)
+endfunction()
+
+# velquin_discover_function_tests(<target> <harness> [<gtest_discover_tests option>...]):
+# the tests of a program that runs every function, each function's named by
+# velquin_function_test_prefix: those whose parameter names begin with the
+# function's name (<function>_<path>).
+function(velquin_discover_function_tests target harness)
+  foreach(function IN LISTS VELQUIN_FUNCTIONS)
+    velquin_function_test_prefix(prefix ${harness} ${function})
+    gtest_discover_tests(${target} TEST_PREFIX "${prefix}" TEST_FILTER "*/${function}_*"
+                         ${ARGN})
+  endforeach()
 endfunction()

@@ -4,6 +4,8 @@
 #   VELQUIN_FUNCTION_<name>_KERNEL       its MatrixFunction (Log, Exp)
 #   VELQUIN_FUNCTION_<name>_BLOCKS       its blocks file in tests/vectors
 #   VELQUIN_FUNCTION_<name>_EXPECTED     its expected results there
+# velquin_function_definitions(<out> <function>): the preprocessor
+# definitions every entry file is compiled with (gateway/entry_function.h),
 # and the interface library velquin_function_table, whose header
 # velquin/function_table.h gives the tests the same table as
 # VELQUIN_MATRIX_FUNCTION_TABLE(ROW), with the upper-case name beside each.
@@ -39,3 +41,13 @@ file(CONFIGURE OUTPUT "${velquin_generated_include}/velquin/function_table.h" CO
 ")
 add_library(velquin_function_table INTERFACE)
 target_include_directories(velquin_function_table INTERFACE "${velquin_generated_include}")
+# velquin_function_definitions(<out> <function>): the row of a function as
+# the definitions its entry files are compiled with (gateway/entry_function.h).
+function(velquin_function_definitions out function)
+  if(NOT function IN_LIST VELQUIN_FUNCTIONS)
+    message(FATAL_ERROR "${function} is not in cmake/matrix_functions.txt")
+  endif()
+  string(TOUPPER "${function}" upper)
+  set(${out} VELQUIN_FUNCTION_NAME=${function} VELQUIN_FUNCTION_UPPER_NAME=${upper}
+      VELQUIN_FUNCTION_KERNEL=${VELQUIN_FUNCTION_${function}_KERNEL} PARENT_SCOPE)
+endfunction()

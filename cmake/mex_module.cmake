@@ -1,31 +1,36 @@
-# velquin_add_mex_module(<target> [FUNCTION <function>] [OCTAVE] [TO_DIST]
-#                        [SOURCES <file>...] [LIBRARIES <lib>...]
+# velquin_add_mex_module(<target> FUNCTION <function> [OCTAVE] [TO_DIST]
+#                        [ENTRY <file>] [SOURCES <file>...] [LIBRARIES <lib>...]
 #                        [COMPILE_OPTIONS <opt>...] [LINK_OPTIONS <opt>...]
 #                        [LINKER_LANGUAGE <lang>] [OUTPUT_DIRECTORY <dir>])
 #
-# One MEX module of a function (velquin, the default, or velquinexp; the
-# list is VELQUIN_FUNCTIONS) from its gateway entry file
-# gateway/<function>.cpp and the kernel, named <function> with the host's
-# extension: MATLAB's module for the platform being built for (its
-# settings and file extension come from cmake/platforms/<system>.cmake), or
-# with OCTAVE GNU Octave's.
+# The MEX module of a function of the table (VELQUIN_FUNCTIONS), named
+# <function> with the host's extension: the one MEX entry,
+# gateway/mex_entry.cpp, compiled with the function's row
+# (velquin_function_definitions), and the kernel. MATLAB's module for the
+# platform being built for (its settings and file extension come from
+# cmake/platforms/<system>.cmake), or with OCTAVE GNU Octave's.
 # The module needs no C++ runtime: no exceptions of its own, no RTTI. It
 # keeps unwind tables, because the host ends a call by unwinding through
 # mexFunction (GNU Octave throws a C++ exception from mexErrMsgTxt).
 #
-# TO_DIST copies the module into dist/ on every build. The other options
-# are for modules built wrong on purpose, which the structure tests must
-# reject: extra sources and libraries, and options that come after the
-# platform's own (so they win where they disagree).
+# TO_DIST copies the module into dist/ on every build. ENTRY, in place of
+# FUNCTION, is an entry file of its own, built without the kernel and named
+# after the file: the benchmarks' host floor (gateway/mex_floor.cpp). The other options are for
+# modules built wrong on purpose, which the structure tests must reject:
+# extra sources and libraries, and options that come after the platform's
+# own (so they win where they disagree).
 function(velquin_add_mex_module target)
   cmake_parse_arguments(PARSE_ARGV 1 module "OCTAVE;TO_DIST"
-    "FUNCTION;LINKER_LANGUAGE;OUTPUT_DIRECTORY" "SOURCES;LIBRARIES;COMPILE_OPTIONS;LINK_OPTIONS")
-  if(NOT module_FUNCTION)
-    set(module_FUNCTION velquin)
+    "FUNCTION;ENTRY;LINKER_LANGUAGE;OUTPUT_DIRECTORY" "SOURCES;LIBRARIES;COMPILE_OPTIONS;LINK_OPTIONS")
+  if(module_ENTRY)
+    add_library(${target} MODULE "${module_ENTRY}" ${module_SOURCES})
+    get_filename_component(module_FUNCTION "${module_ENTRY}" NAME_WE)
+  else()
+    add_library(${target} MODULE "${PROJECT_SOURCE_DIR}/gateway/mex_entry.cpp" ${module_SOURCES})
+    velquin_function_definitions(definitions ${module_FUNCTION})
+    target_compile_definitions(${target} PRIVATE ${definitions})
+    target_link_libraries(${target} PRIVATE velquin_kernel)
   endif()
-  add_library(${target} MODULE "${PROJECT_SOURCE_DIR}/gateway/${module_FUNCTION}.cpp"
-              ${module_SOURCES})
-  target_link_libraries(${target} PRIVATE velquin_kernel)
   set_target_properties(${target} PROPERTIES
     PREFIX ""
     OUTPUT_NAME ${module_FUNCTION}

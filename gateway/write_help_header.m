@@ -1,15 +1,16 @@
 function write_help_header(help_file, header_file)
 %WRITE_HELP_HEADER Write a help file's text as the native Octave entry's help.
 %   WRITE_HELP_HEADER(HELP_FILE, HEADER_FILE) writes the C++ header that
-%   velquin_octave.cpp or velquinexp_octave.cpp includes: the text that
-%   "help" shows for HELP_FILE (velquin.m or velquinexp.m), as Octave
-%   itself reads it, as velquin::helpText, a raw string literal. So an
-%   oct-file's help is its help file's, which stays the one source of it.
+%   octave_entry.cpp includes as function_help.h: the text that "help"
+%   shows for HELP_FILE (toolbox/velquin.m, toolbox/velquinexp.m, ...), as
+%   Octave itself reads it, as velquin::helpText, a raw string literal. So
+%   an oct-file's help is its help file's, which stays the one source of it.
 
 % Copyright (c) The velquin developers. MIT License.
 
 [~, name] = fileparts(help_file);
-[text, format] = get_help_text(help_file);
+% get_help_text finds a file by a relative name only in the current folder.
+[text, format] = get_help_text(make_absolute_filename(help_file));
 if ~strcmp(format, 'plain text') || isempty(text)
   error('write_help_header:noHelp', 'No plain text help in %s.', help_file);
 end

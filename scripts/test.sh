@@ -5,12 +5,12 @@
 # tested (tests/package/run_tests.sh).
 #
 # The presets build and test side by side, each preset's tests once it and
-# the macOS presets are built; the archives are made and tested as soon as
+# the macOS presets whose bundles they run are built; the archives are made and tested as soon as
 # the presets that build a deliverable are built.
 # Each step's output goes to build/logs/<step>.log; a line says when a step
 # ends, and the end gives, in the order of scripts/presets.txt, each step's
-# outcome and test summary, the log's end for a step that failed, and the
-# steps that failed.
+# outcome and test summary, the kernel paths no test of it ran on this CPU,
+# the log's end for a step that failed, and the steps that failed.
 #
 # VELQUIN_JOBS (default: the processors this process may use): each
 # preset builds with twice its even share of them, and each test run (a
@@ -32,7 +32,10 @@ summary_printed=
 print_summary() {
   [ -z "$summary_printed" ] || return 0
   summary_printed=1
-  local step failed=()
+  local step failed=() record not_run
+  # When this run began: ctest's record of every test's output counts only
+  # if this run wrote it.
+  local started=$(($(date +%s) - SECONDS))
   echo
   for step in "${steps[@]}"; do
     if [ ! -f "$logs/$step.outcome" ]; then
@@ -45,6 +48,21 @@ print_summary() {
     sed -n -e '/tests passed, .* tests failed out of/p' \
            -e '/^The following tests/,/^[^[:space:]]/{/^[[:space:]]/p}' \
            -e '/^package: .* passed, .* failed$/p' "$logs/$step.log" 2>/dev/null
+    # The kernel paths this CPU and OS cannot run, which no test of the
+    # preset ran: each test names such a path in a line of its output
+    # (tests/support/stack_runners.h, notRunLine), which ctest keeps, for
+    # every test under its command, in its record of the run. Tests run on
+    # an emulated CPU chosen for them (qemu's -cpu) skip that CPU's missing
+    # paths on purpose and do not count.
+    record="build/$step/Testing/Temporary/LastTest.log"
+    not_run=
+    if [ -f "$record" ] && [ "$(stat -c %Y "$record")" -ge "$started" ]; then
+      not_run=$(awk '/^Command: / { chosenCpu = /"-cpu"|-cpu / }
+                     !chosenCpu && sub(/^kernel path /, "") &&
+                     sub(/: not supported by this CPU and OS, not run$/, "") && !seen[$0]++' \
+                  "$record" | paste -sd ' ')
+    fi
+    [ -z "$not_run" ] || echo "    kernel paths no test ran on this CPU: $not_run"
     if ! last_outcome "$step" | grep -q '^passed'; then
       failed+=("$step")
       tail -n 40 "$logs/$step.log" 2>/dev/null | sed 's/^/    /'
@@ -107,17 +125,27 @@ package_and_test() {  # package_and_test JOBS
 
 test_presets=$(ctest --list-presets 2>/dev/null | sed -n 's/^ *"\([^"]*\)".*/\1/p')
 # The Linux presets' tests run the bundles of the macOS presets, which
-# build in seconds: every preset's tests wait for those builds.
+# build in seconds; each test that runs one carries the label of the
+# preset that builds it (tests/macos/bundles_on_linux.cmake).
 mapfile -t bundle_presets < <(printf '%s\n' "${velquin_presets[@]}" | grep '^macos-')
-# Each build's share of the jobs: the builds run together are not all busy
-# at once (configuring, linking, listing tests under emulators), so twice
-# an even share, and at least two. Tests are short or wait (on emulators,
-# on fuzzing's clock) and use little memory: each test run may use every
-# job.
-build_jobs=$(((2 * jobs + ${#velquin_presets[@]} - 1) / ${#velquin_presets[@]}))
-build_jobs=$((build_jobs < 2 ? 2 : build_jobs))
+# The macOS presets whose bundles a built preset's tests run, by its tests'
+# labels. Only a build that configured such tests is listed (listing a
+# Windows build's tests would start Wine).
+bundle_presets_of() {  # bundle_presets_of PRESET
+  grep -q '^VELQUIN_MACOS_DIST_DIR:' "build/$1/CMakeCache.txt" 2>/dev/null || return 0
+  local bundle_preset
+  for bundle_preset in "${bundle_presets[@]}"; do
+    if ctest --preset "$1" -N -L "^$bundle_preset\$" | grep -q '^Total Tests: [1-9]'; then
+      echo "$bundle_preset"
+    fi
+  done
+}
+# Tests are short or wait (on emulators, on fuzzing's clock) and use little
+# memory: each test run may use every job.
+build_jobs=$(velquin_build_jobs "$jobs" ${#velquin_presets[@]})
 
-# A preset's build, then, if it has a test preset, its tests.
+# A preset's build, then, if it has a test preset, its tests, once the
+# bundles they run are built.
 build_and_test() {  # build_and_test PRESET
   run_step "$1" build_preset "$1" "$build_jobs"
   built "$1" || return 0
@@ -125,7 +153,9 @@ build_and_test() {  # build_and_test PRESET
     echo "passed (no tests)" >>"$logs/$1.outcome"
     return 0
   fi
-  await_builds "${bundle_presets[@]}"
+  local needed
+  mapfile -t needed < <(bundle_presets_of "$1")
+  await_builds "${needed[@]}"
   run_step "$1" test_preset "$1" "$jobs"
 }
 

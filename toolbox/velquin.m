@@ -1,3 +1,4 @@
+function varargout = velquin(varargin)
 %VELQUIN Matrix logarithm of every symmetric 2x2 block of a stack.
 %   Y = VELQUIN(X) returns the matrix logarithm of each 2x2 matrix in X.
 %
@@ -92,9 +93,17 @@
 %   velquin is a compiled module: velquin.mexw64, velquin.mexa64,
 %   velquin.mexmaci64 or velquin.mexmaca64 in MATLAB; in GNU Octave
 %   velquin.oct, as the package installs it, or the release's velquin.mex.
-%   This file holds its help; the module beside it is what runs.
+%   This file holds its help; the module beside it is what runs. Where no
+%   module comes first on the path, a call says how to build one.
 
 % Copyright (c) The velquin developers. MIT License.
+
+error('velquin:noModule', ['velquin: %s.m is the help file of velquin, ' ...
+      'not its compiled module, and no module comes before it on the ' ...
+      'path. Build one with build_velquin, in toolbox/ of velquin''s ' ...
+      'sources (a clone, or src/ of the Octave package).'], ...
+      mfilename('fullpath'));
+end
 
 %!test
 %! % Worked examples: a multiple of the identity, equal eigenvalues

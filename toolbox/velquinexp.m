@@ -1,3 +1,4 @@
+function varargout = velquinexp(varargin)
 %VELQUINEXP Matrix exponential of every symmetric 2x2 block of a stack.
 %   Z = VELQUINEXP(Y) returns the matrix exponential of each 2x2 matrix in Y.
 %
@@ -17,8 +18,9 @@
 %       Y(1,1,k), Y(1,2,k) and Y(2,2,k); Y(2,1,k) only takes part in the
 %       test, and a NaN in either off-diagonal element passes it.
 %     - Any symmetric block is accepted. An element beyond the largest
-%       double is Inf and one below the smallest is a subnormal or 0, as
-%       with exp: Z = velquinexp(diag([1000 0])) gives [Inf 0; 0 1].
+%       double is Inf and one below the normal doubles a subnormal or 0, as
+%       with exp, within the bound below, which decides at the ends:
+%       Z = velquinexp(diag([1000 0])) gives [Inf 0; 0 1].
 %       Finite entries never give NaN; a NaN in Y(1,1,k), Y(1,2,k) or
 %       Y(2,2,k) gives NaN, and an infinite one NaN or Inf as the formula
 %       gives them.
@@ -30,9 +32,14 @@
 %     entries, each element of Z is right on its own: with
 %     t = 1e-13*max(1, max(abs(Y(:)))) and E the exact exponential,
 %     abs(Z(i,j) - E(i,j)) <= t*abs(E(i,j)) where E(i,j) is a normal
-%     double, <= t*realmin below that, Z(i,j) is Inf with the sign of
-%     E(i,j) beyond realmax, and every nonzero element has the sign of
-%     E(i,j). Where the eigenvalues lie between -708.39 and 709.78 (both
+%     double; <= t*realmin below that, so an element smaller than that
+%     may be 0; Z(i,j) is Inf with the sign of E(i,j) where E(i,j)
+%     exceeds realmax by more than t*abs(E(i,j)), and Inf or a double
+%     within the bound where it lies within t*abs(E(i,j)) of realmax, on
+%     either side; every nonzero element has the sign of E(i,j). So the
+%     diagonal of [x 1e-300; 1e-300 x] with x = 709.78271289338397 is Inf,
+%     though its exact value lies 2.4e-14 below realmax. Where the
+%     eigenvalues lie between -708.39 and 709.78 (both
 %     their exponentials normal doubles), velquin(Z) is Y within
 %     2e-13*max(1, max(abs(Y(:)))) if they differ by at most 8.
 %
@@ -95,17 +102,25 @@
 %   eigenvalues from exact power-of-two scaling and an exactly computed
 %   determinant, and each product of a rotation coefficient and an
 %   exponential as one exponential of a sum, so that an element overflows
-%   or vanishes only where it does exactly. Every step is one IEEE double
-%   operation in a fixed order that no build fuses or reorders, so every
-%   platform gives the same bits.
+%   or vanishes only where its exact value is within the bound of doing
+%   so. Every step is one IEEE double operation in a fixed order that no
+%   build fuses or reorders, so every platform gives the same bits.
 %
 %   velquinexp is a compiled module: velquinexp.mexw64, velquinexp.mexa64,
 %   velquinexp.mexmaci64 or velquinexp.mexmaca64 in MATLAB; in GNU Octave
 %   velquinexp.oct, as the package installs it, or the release's
 %   velquinexp.mex. This file holds its help; the module beside it is what
-%   runs.
+%   runs. Where no module comes first on the path, a call says how to build
+%   one.
 
 % Copyright (c) The velquin developers. MIT License.
+
+error('velquinexp:noModule', ['velquinexp: %s.m is the help file of ' ...
+      'velquinexp, not its compiled module, and no module comes before it ' ...
+      'on the path. Build one with build_velquin, in toolbox/ of ' ...
+      'velquin''s sources (a clone, or src/ of the Octave package).'], ...
+      mfilename('fullpath'));
+end
 
 %!test
 %! % Worked examples: the zero matrix, a multiple of the identity, the
@@ -156,6 +171,12 @@
 %! assert (velquinexp (-1000 * eye (2)), zeros (2));
 %! assert (velquinexp ([1000 1e-300; 1e-300 0])(2,2), 1, eps);
 %! assert (all (isnan (velquinexp ([NaN 0; 0 1])(:))));
+%! % At the ends the bound decides: an exact diagonal 2.4e-14 below realmax
+%! % gives Inf, an exact 0.992*2^-1074 gives 0.
+%! x = 709.78271289338397;
+%! assert (velquinexp ([x 1e-300; 1e-300 x])(1,1), Inf);
+%! y = -744.448104;
+%! assert (velquinexp ([y 1e-300; 1e-300 y])(1,1), 0);
 
 %!error <VELQUINEXP only works for symmetric matrices>
 %! Z = velquinexp (cat (3, eye (2), [2e8 1e8; 1e8 + 3e-8 3e8]));

@@ -524,8 +524,8 @@ VELQUIN_LANES void ownElements(const double* group, Vec theta, Vec g, Vec h, con
 // Error: each element within a few ulps times the size of its exponents,
 // |l| + |2 ln|s||, of itself (about 2^-52 (8|l| + 1500) at most); no NaN.
 // An eigenvalue past [-708, 709] makes max|Y| at least 708/2.5, so that is
-// below 2^-52 (20 + 5.3) max|Y| < 6e-15 max|Y|, inside the elementwise
-// bound 1e-13 max(1, max|Y|) of rotatedExponentials' elements.
+// below 2^-52 (20 + 5.3) max|Y| < 6e-15 max|Y|, inside the closed form's
+// 8.3e-15 max(1, max|Y|) (lane_closed_form.h).
 // Cost: five logarithms, six exponentials, an arctangent, a sine and a
 // cosine and about 80 operations more per lane, paid by the groups that
 // hold such a block.

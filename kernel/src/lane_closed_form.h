@@ -28,24 +28,32 @@
 // eigenvalue's error nearly whole where the angle is small; there
 // lane_careful_form.h makes those elements of their own (ownElements).
 //
-// Accuracy of the exponential, element by element: an absolute error e in
-// an eigenvalue is a relative error e of its exponential. m and r carry
-// errors of an ulp or two of themselves, both at most max|Y| sqrt 2, and
-// m + f and m - f round once more (|l| <= 2.5 max|Y|), so g and h are each
-// within about (3 max|Y| + 1) 2^-52 of themselves, the exponential's own
-// 0.75 ulp included. The diagonals are sums of two positive terms, and the
-// off-diagonal of nearly equal eigenvalues a product (rotatedExponentials),
-// so they carry those relative errors and a few roundings; the off-diagonal
-// from the difference h - g, where r >= 1/16, multiplies them by at most
-// coth(1/16) < 16.1. So every element is within about
-// 16.1 (3 max|Y| + 4) 2^-52 < 2.6e-14 max(1, max|Y|) of itself (of 2^-1022
-// where it is below the normal doubles), a quarter of 1e-13 max(1, max|Y|),
-// for every block whose computed eigenvalues lie in [-708, 709]
-// (expPlainLanes), where both exponentials are normal doubles; the
-// MPFR test measures 1.5e-15 max(1, max|Y|) at most. Beyond that range an
+// Accuracy of the exponential, element by element, with u = 2^-53 and
+// M = max|Y|, to first order in u, the kernel's functions within their
+// largest measured errors: an absolute error e in an eigenvalue is a
+// relative error e of its exponential. m is within u M of itself and r
+// within 3u r <= 3u sqrt2 M (a square, their sum, the square root), and
+// m + f and m - f, at most 2M in size, round once more: each eigenvalue
+// within 7.3u M, so g and h, with the exponential's 0.75 ulp, are each
+// within 7.3u M + 1.5u of themselves. The angle is within 3.7u of itself
+// (the quotient's two roundings, the arctangent's 0.85 ulp), which moves
+// a diagonal by at most 7.4u of it, and sine and cosine, their squares,
+// the products and the sum round 6u more: a diagonal, a sum of two
+// positive terms, is within 7.3u M + 15u. The off-diagonal of nearly equal
+// eigenvalues (r < 1/16, rotatedExponentials), a product, is as close.
+// From the difference h - g, where r >= 1/16, the error common to g and h
+// (m's) stays as it is, r's is multiplied by r coth r <= 1 + r, and the
+// roundings of m + f, m - f and of the two exponentials, which differ, by
+// coth r <= coth(1/16) < 16.1; with s c (7.7u) and two roundings, the
+// off-diagonal is within (1 + 3 sqrt2 + 32.2) u M + (3 + 24.2 + 9.7) u.
+// So every element is within (18.8 M + 18.5) 2^-52 < 8.3e-15 max(1, M)
+// of itself (of 2^-1022 where it is below the normal doubles), for every
+// block whose computed eigenvalues lie in [-708, 709] (expPlainLanes),
+// where both exponentials are normal doubles; the MPFR test measures
+// 1.8e-15 max(1, max|Y|) at most, at r near 1/16. Beyond that range an
 // exponential overflows or underflows, or the squares do, and products
-// 0 * inf would make NaN: there the stack driver takes lane_careful_form.h's
-// exponential.
+// 0 * inf would make NaN: there the stack driver takes
+// lane_careful_form.h's exponential.
 //
 // Special cases:
 //   theta is NaN (0/0 for a*I, inf/inf, NaN input) -> theta = +0, so a*I

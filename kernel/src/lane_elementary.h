@@ -230,6 +230,10 @@ VELQUIN_LANES Vec exponential(Vec x) {
 
 // e^x - 1 for |x| <= ln2/2, where it needs no reduction: x + x^2*P(x),
 // within about an ulp of e^x - 1 however small x is.
+// Error: about one ulp, as x^2*P(x), up to a fifth of the result, carries
+// roundings of its own; largest measured 1.04 ulp (near ln2/2), 0.99 on
+// [-ln2/2, 0], where the careful exponential takes it, and never more
+// than one double from the correctly rounded result.
 VELQUIN_LANES Vec exponentialMinusOneNearZero(Vec x) { return x + (x * x) * exponentialPolynomial(x); }
 
 // tanh(x)/x for |x| <= 1/16, from z = x^2: the factor that makes the
@@ -242,7 +246,7 @@ VELQUIN_LANES Vec exponentialMinusOneNearZero(Vec x) { return x + (x * x) * expo
 // whose terms alternate and fall by a factor of about 0.4z, so what is
 // left out is below the first term dropped, 21844 z^6/6081075 <= 2^-56.1.
 // Summed as 1 + z*P(z), z*P(z) <= 2^-9.5: rounded about once.
-// Error: below one ulp.
+// Error: below one ulp; largest measured 0.616 ulp.
 VELQUIN_LANES Vec tanhOverArgument(Vec z) {
   const double p1 = -0.3333333333333333;     // 0xBFD5555555555555
   const double p2 = 0.13333333333333333;     // 0x3FC1111111111111
@@ -430,6 +434,8 @@ VELQUIN_LANES Vec elementary(ElementaryFunction function, Vec x) {
     case ElementaryFunction::Sin: sineCosine(x, sine, cosine); return sine;
     case ElementaryFunction::Cos: sineCosine(x, sine, cosine); return cosine;
     case ElementaryFunction::Exp: return exponential(x);
+    case ElementaryFunction::TanhOverArgument: return tanhOverArgument(x);
+    case ElementaryFunction::ExpMinusOneNearZero: return exponentialMinusOneNearZero(x);
   }
   return x;
 }

@@ -19,9 +19,10 @@
 // 1e-13 max(1, kappa_ij) |L_ij| of itself (elementwiseLogError); one with
 // det = 0 and a positive trace has no finite element and a -inf; any other
 // is NaN everywhere. The exponential (exact_exp.h): each element by the
-// elementwise contract, within 1e-13 max(1, max|Y|) of itself (of 2^-1022
-// below the normal doubles), inf where it exceeds the doubles, its sign
-// right, never NaN.
+// elementwise contract's words with the bound the kernel's comments derive
+// (derivedExpBound: 8.3e-15 max(1, max|Y|) in the normal range), within it
+// of itself (of 2^-1022 below the normal doubles), inf where it exceeds the
+// largest double by more, its sign right, never NaN.
 //
 // Against itself, bit for bit, NaN bits included: every kernel
 // path the CPU supports and the dispatching entry point give the portable
@@ -143,7 +144,8 @@ bool agreesWithExactExp(const double* block, const double* kernel) {
   testing_support::ExpReference ref;
   testing_support::initExpReference(ref);
   testing_support::exactExp(block, ref);
-  const bool agrees = testing_support::elementwiseExpError(kernel, block, ref) <= 1e-13;
+  const bool agrees = testing_support::elementwiseExpError(kernel, block, ref) <=
+                      testing_support::derivedExpBound(ref);
   testing_support::clearExpReference(ref);
   return agrees;
 }

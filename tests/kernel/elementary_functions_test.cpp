@@ -1,6 +1,8 @@
-// The kernel's own ln, exp, atan, sin and cos, as every path compiles them,
-// against MPFR: each result within one ulp of the exact value and at most
-// one double from the correctly rounded one, over a table of samples of
+// The kernel's own ln, exp, atan, sin and cos, and the exponential's
+// helpers tanh(x)/x and e^x - 1 near 0, as every path compiles them,
+// against MPFR: each result within its row's bound of the exact value (one
+// ulp; 1.1 for e^x - 1, whose x^2 P(x) rounds on its own) and at most one
+// double from the correctly rounded one, over a table of samples of
 // each domain (every binade, subnormals included, dense intervals, and the
 // points where the reductions change), and the special values of IEEE 754
 // and C; and every wider path's results the portable path's, bit for bit,
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "float_bits.h"
+#include "stack_runners.h"
 #include "velquin/kernel_paths.h"
 
 namespace {
@@ -30,6 +33,8 @@ using velquin::KernelPath;
 constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 constexpr double quarterPi = 0.78539816339744830962;
+constexpr double halfLn2 = 0.34657359027997264;  // the domain of e^x - 1 near 0
+constexpr double tanhDomain = 0x1p-8;            // z = x^2 for |x| <= 1/16
 
 using MpfrFunction = int (*)(mpfr_ptr, mpfr_srcptr, mpfr_rnd_t);
 
@@ -204,6 +209,50 @@ std::vector<double> angleInputs() {
   return inside;
 }
 
+std::vector<double> within(double low, double high, const std::vector<double>& inputs) {
+  std::vector<double> inside;
+  for (double x : inputs) {
+    if (x >= low && x <= high) inside.push_back(x);
+  }
+  return inside;
+}
+
+// tanh(x)/x from z = x^2 >= 0, which the kernel's closed form makes as r*r
+// of a half-gap r < 1/16: subnormal or 0 for a tiny r.
+std::vector<double> tanhInputs() {
+  std::mt19937_64 random(5);
+  std::vector<double> inputs = everyBinade(-8, 300, false, random);
+  append(inputs, uniform(0.0, tanhDomain, 200000, random));
+  append(inputs, uniform(0.0, 0x1p-20, 20000, random));  // near 0, where z/3 decides the last bit
+  append(inputs, around({tanhDomain, 0x1p-9, 0.0}, 2000));
+  return within(0.0, tanhDomain, inputs);
+}
+
+// e^x - 1 on [-ln2/2, ln2/2]; the careful exponential takes it of -2r for
+// 2r < 0.34, subnormal for a subnormal b.
+std::vector<double> expm1Inputs() {
+  std::mt19937_64 random(6);
+  std::vector<double> inputs = everyBinade(-1, 300, true, random);
+  append(inputs, uniform(-halfLn2, halfLn2, 300000, random));
+  // Where x^2 P(x), a fifth of the result, carries the most rounding.
+  append(inputs, uniform(0.25, halfLn2, 300000, random));
+  append(inputs, uniform(-0x1p-20, 0x1p-20, 20000, random));
+  append(inputs, around({halfLn2, -halfLn2, 0.34, -0.34, 0.0}, 2000));
+  return within(-halfLn2, halfLn2, inputs);
+}
+
+// tanh(sqrt z)/sqrt z, and 1 at z = 0: the exact value of tanhOverArgument.
+int tanhOverSquareRoot(mpfr_ptr y, mpfr_srcptr z, mpfr_rnd_t rounding) {
+  if (mpfr_zero_p(z)) return mpfr_set_ui(y, 1, rounding);
+  mpfr_t x;
+  mpfr_init2(x, mpfr_get_prec(y) + 32);
+  mpfr_sqrt(x, z, MPFR_RNDN);
+  mpfr_tanh(y, x, MPFR_RNDN);
+  const int inexact = mpfr_div(y, y, x, rounding);
+  mpfr_clear(x);
+  return inexact;
+}
+
 // Function, the range sampled, the largest error allowed in ulps of the
 // exact value.
 struct Row {
@@ -232,12 +281,15 @@ const Row rows[] = {
      "every binade of [-pi/4, pi/4], both signs; the interval; around its ends", 1.0},
     {"cos", ElementaryFunction::Cos, mpfr_cos, angleInputs,
      "every binade of [-pi/4, pi/4], both signs; the interval; around its ends", 1.0},
+    {"tanh_over_x", ElementaryFunction::TanhOverArgument, tanhOverSquareRoot, tanhInputs,
+     "z = x^2: every binade of [0, 2^-8], subnormals included; the interval; [0, 2^-20]; "
+     "around 2^-8, 2^-9 and 0",
+     1.0},
+    {"expm1_near_zero", ElementaryFunction::ExpMinusOneNearZero, mpfr_expm1, expm1Inputs,
+     "every binade of [-ln2/2, ln2/2], both signs, subnormals included; the interval; "
+     "[1/4, ln2/2]; [-2^-20, 2^-20]; around its ends, +-0.34 and 0",
+     1.1},
 };
-bool skipUnsupported(const KernelPath& path) {
-  if (velquin::kernelPathSupported(path)) return false;
-  std::printf("%s: not supported by this CPU and OS, not run\n", path.name);
-  return true;
-}
 
 // One row of the table on one path.
 class ElementaryFunctionAccuracy
@@ -246,7 +298,7 @@ class ElementaryFunctionAccuracy
 TEST_P(ElementaryFunctionAccuracy, WithinItsUlpBoundOfMpfr) {
   const Row& row = *std::get<0>(GetParam());
   const KernelPath& path = *std::get<1>(GetParam());
-  if (skipUnsupported(path)) GTEST_SKIP() << path.name << ": not supported by this CPU and OS";
+  if (!velquin::kernelPathSupported(path)) GTEST_SKIP() << testing_support::notRunLine(path);
   const std::vector<double> inputs = row.inputs();
   const Worst worst = worstError(inputs, evaluateOn(path, row.function, inputs),
                                  exactValues(row.reference, inputs));
@@ -266,7 +318,7 @@ class ElementaryFunctionBits
 TEST_P(ElementaryFunctionBits, EveryResultIsThePortablePathsBitForBit) {
   const Row& row = *std::get<0>(GetParam());
   const KernelPath& path = *std::get<1>(GetParam());
-  if (skipUnsupported(path)) GTEST_SKIP() << path.name << ": not supported by this CPU and OS";
+  if (!velquin::kernelPathSupported(path)) GTEST_SKIP() << testing_support::notRunLine(path);
   const KernelPath& portable = **velquin::allKernelPaths().begin();
   std::vector<double> inputs = row.inputs();
   append(inputs, {0.0, -0.0, inf, -inf, nan, -nan, 1.0, -1.0, 0x1p-1074, -0x1p-1074,
@@ -293,7 +345,9 @@ class ElementaryFunctions : public testing::TestWithParam<const KernelPath*> {};
 // payload are not these functions' contract (the closed form makes every
 // NaN it returns the one quiet NaN).
 TEST_P(ElementaryFunctions, SpecialValuesFollowIeeeAndC) {
-  if (skipUnsupported(*GetParam())) GTEST_SKIP() << GetParam()->name << ": not supported";
+  if (!velquin::kernelPathSupported(*GetParam())) {
+    GTEST_SKIP() << testing_support::notRunLine(*GetParam());
+  }
   struct Case {
     ElementaryFunction function;
     double input, expected;

@@ -1,16 +1,20 @@
-// The exponential of every symmetric block with finite entries whose
-// exponential's eigenvalues are normal doubles within
-// max|Z - E| / max|E| <= 1e-13 max(1, max|Y|) of the exact exponential E of
-// the stored block, on every kernel path and through the one-block
-// routine; every element of every block with finite entries within
-// 1e-13 max(1, max|Y|) of itself (of 2^-1022 below the normal doubles),
-// overflowing to inf and underflowing toward 0 as exp does; and the round
-// trips through the logarithm.
+// The exponential of every symmetric block with finite entries within the
+// bounds the kernel's comments derive, on every kernel path and through
+// the one-block routine (exact_exp.h: closedFormExpBound, per
+// max(1, max|Y|), where the exact eigenvalues lie in the normal range, and
+// carefulFormExpBound beyond it): normwise, max|Z - E| / max|E|, on
+// families across the normal range; every element of every block, by the
+// elementwise contract's words (elementwiseExpError: relative to itself,
+// of 2^-1022 below the normal doubles, inf where it exceeds the largest
+// double by more than the bound, its sign right), on the families of
+// exp_element_families.h, on families past the range and on blocks at its
+// ends; and the round trips through the logarithm.
 //
 // The reference is exact_exp.h's, from the stored doubles alone. The
 // normwise families are generated as doubles, then classified by their
 // exact eigenvalues: the blocks of the other kind are counted and left to
-// the elementwise tests.
+// the elementwise tests. Each test prints each family's largest error over
+// every path (which give the same bits) beside the bound it holds.
 #include <gtest/gtest.h>
 #include <mpfr.h>
 
@@ -50,8 +54,6 @@ const testing_support::MatrixFunction& logarithm =
 double largestEntry(const Block& block) {
   return std::max({std::fabs(block[0]), std::fabs(block[2]), std::fabs(block[3])});
 }
-
-double largestEntryOrOne(const Block& block) { return std::max(1.0, largestEntry(block)); }
 
 struct Family {
   const char* name;
@@ -150,8 +152,8 @@ std::vector<Family> normalRangeFamilies() {
 
 TEST(ExpAccuracy, EveryBlockOfTheNormalRangeWithinTheBoundOnEveryPath) {
   std::mt19937_64 random(20270117);
-  std::printf("%-72s %6s %6s  %s\n", "family", "blocks", "beyond",
-              "largest error / max(1, max|Y|)");
+  std::printf("%-72s %6s %6s  %s %.2g\n", "family", "blocks", "beyond",
+              "largest error / max(1, max|Y|), bound", testing_support::closedFormExpBound);
   for (const Family& family : normalRangeFamilies()) {
     const std::vector<Block> blocks = family.make(random);
     const std::vector<std::vector<double>> results = testing_support::resultsOf(exponential, blocks);
@@ -177,58 +179,96 @@ TEST(ExpAccuracy, EveryBlockOfTheNormalRangeWithinTheBoundOnEveryPath) {
     testing_support::clearExpReference(ref);
     std::printf("%-72s %6zu %6zu  %.3g\n", family.name, blocks.size(), skipped, worst);
     const Block& at = blocks[worstAt];
-    EXPECT_LE(worst, 1e-13) << family.name << ": [" << std::hexfloat << at[0] << " " << at[2]
+    EXPECT_LE(worst, testing_support::closedFormExpBound) << family.name << ": [" << std::hexfloat << at[0] << " " << at[2]
                             << "; " << at[2] << " " << at[3] << "]";
     EXPECT_LT(skipped, blocks.size() / 2) << family.name;
   }
 }
 
+// The largest elementwise error of a family's blocks, over every result,
+// for the blocks of either bound: those whose exact eigenvalues lie in the
+// normal range and those beyond it.
+struct ElementErrors {
+  double worst[2] = {0, 0};  // normal range, beyond
+  size_t blocks[2] = {0, 0};
+  size_t worstAt[2] = {0, 0}, worstResult[2] = {0, 0};
+};
+
+ElementErrors elementErrors(const std::vector<Block>& blocks,
+                            const std::vector<std::vector<double>>& results) {
+  ElementErrors errors;
+  ExpReference ref;
+  testing_support::initExpReference(ref);
+  for (size_t k = 0; k < blocks.size(); ++k) {
+    testing_support::exactExp(blocks[k].data(), ref);
+    const int kind = ref.normalRange ? 0 : 1;
+    ++errors.blocks[kind];
+    for (size_t p = 0; p < results.size(); ++p) {
+      const double error = testing_support::elementwiseExpError(&results[p][4 * k], blocks[k].data(), ref);
+      if (!(error <= errors.worst[kind])) {
+        errors.worst[kind] = error;
+        errors.worstAt[kind] = k;
+        errors.worstResult[kind] = p;
+      }
+    }
+  }
+  testing_support::clearExpReference(ref);
+  return errors;
+}
+
+// A kind's largest error as the tables print it, "none" without blocks.
+std::string largest(const ElementErrors& errors, int kind) {
+  if (errors.blocks[kind] == 0) return "none";
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3g", errors.worst[kind]);
+  return text;
+}
+
+// Each kind's largest error held to its bound, the block that gives it named.
+void expectWithinDerivedBounds(const char* family, const std::vector<Block>& blocks,
+                               const std::vector<std::vector<double>>& results,
+                               const ElementErrors& errors) {
+  const double bounds[2] = {testing_support::closedFormExpBound,
+                            testing_support::carefulFormExpBound};
+  for (int kind : {0, 1}) {
+    if (errors.blocks[kind] == 0) continue;
+    const Block& at = blocks[errors.worstAt[kind]];
+    const double* z = &results[errors.worstResult[kind]][4 * errors.worstAt[kind]];
+    EXPECT_LE(errors.worst[kind], bounds[kind])
+        << family << ": [" << std::hexfloat << at[0] << " " << at[2] << "; " << at[2] << " "
+        << at[3] << "] gives [" << z[0] << " " << z[2] << "; " << z[2] << " " << z[3]
+        << "] (result " << errors.worstResult[kind] << ")";
+  }
+}
+
 // Every element within its own bound, on the families of
 // exp_element_families.h, through every path, the entry point and the
-// one-block routine: |Z_ij - E_ij| <= 1e-13 max(1, max|Y|) |E_ij| where
-// E_ij is a normal double, <= 1e-13 max(1, max|Y|) 2^-1022 below, the
-// infinity of its sign beyond the doubles, and the sign of every nonzero
-// element right. Printed: each family's largest error in units of
-// max(1, max|Y|) max(|E_ij|, 2^-1022), over every element and path.
+// one-block routine, by elementwiseExpError. Printed: each family's
+// largest error in units of max(1, max|Y|) max(|E_ij|, 2^-1022), over every
+// element and path, of its blocks in the normal range and beyond.
 TEST(ExpAccuracy, EveryElementWithinItsOwnBoundOnEveryPath) {
   std::mt19937_64 random(20270122);
-  std::printf("%-86s %6s  %s\n", "family", "blocks", "largest elementwise error");
+  std::printf("%-88s %6s  %-14s %s\n", "family", "blocks", "normal range", "beyond");
+  std::printf("%-88s %6s  %-14.2g %.2g\n", "  bound", "", testing_support::closedFormExpBound,
+              testing_support::carefulFormExpBound);
   for (const testing_support::ElementFamily& family : testing_support::expElementFamilies()) {
     const std::vector<Block> blocks = family.make(random);
     const std::vector<std::vector<double>> results = testing_support::resultsOf(exponential, blocks);
-    double worst = 0;
-    size_t worstAt = 0, worstPath = 0;
-    ExpReference ref;
-    testing_support::initExpReference(ref);
-    for (size_t k = 0; k < blocks.size(); ++k) {
-      testing_support::exactExp(blocks[k].data(), ref);
-      for (size_t p = 0; p < results.size(); ++p) {
-        const double error = testing_support::elementwiseExpError(&results[p][4 * k], blocks[k].data(), ref);
-        if (!(error <= worst)) {
-          worst = error;
-          worstAt = k;
-          worstPath = p;
-        }
-      }
-    }
-    testing_support::clearExpReference(ref);
-    std::printf("%-86s %6zu  %.3g\n", family.name, blocks.size(), worst);
-    const Block& at = blocks[worstAt];
-    const double* z = &results[worstPath][4 * worstAt];
-    EXPECT_LE(worst, 1e-13) << family.name << ": [" << std::hexfloat << at[0] << " " << at[2]
-                            << "; " << at[2] << " " << at[3] << "] gives [" << z[0] << " " << z[2]
-                            << "; " << z[2] << " " << z[3] << "] (result " << worstPath << ")";
+    const ElementErrors errors = elementErrors(blocks, results);
+    std::printf("%-88s %6zu  %-14s %s\n", family.name, blocks.size(), largest(errors, 0).c_str(),
+                largest(errors, 1).c_str());
+    expectWithinDerivedBounds(family.name, blocks, results, errors);
   }
 }
 
 // Beyond the normal range, element by element, by the elementwise
-// contract (elementwiseExpError): where the exact element exceeds the
-// largest double the result is that infinity; elsewhere it is within
-// 1e-13 max(1, max|Y|) of the exact element relative to itself, or of
-// 2^-1022 where it is below the normal doubles; never NaN. (The kernel's
-// form for these blocks makes each element from exponentials of sums of
-// a few hundred to a few thousand, each within a few ulps: 2^-52 (8|l| +
-// 1500) relative, where max|Y| is at least |l|/2.5.)
+// contract's words (elementwiseExpError) with the careful form's bound: an
+// element that exceeds the largest double by more than the bound is that
+// infinity; every other is within the bound of the exact element relative
+// to itself, or of 2^-1022 where it is below the normal doubles; never NaN.
+// (The careful form makes each element from exponentials of sums of a few
+// hundred to a few thousand, each within a few ulps: 2^-52 (8|l| + 1500)
+// relative, where max|Y| is at least |l|/2.5.)
 std::vector<Family> beyondRangeFamilies() {
   return {
       {"overflow: eigenvalues 709.8..2000 and -2000..2000, any angle",
@@ -291,63 +331,71 @@ std::vector<Family> beyondRangeFamilies() {
   };
 }
 
-// |z - x| / |x| where x is a normal double's worth, else 0.
-double relativeError(double z, mpfr_srcptr x) {
-  if (!std::isfinite(z) || mpfr_cmpabs_ui(x, 0) == 0) return 0;
-  mpfr_t diff;
-  mpfr_init2(diff, testing_support::expReferenceBits);
-  mpfr_set_d(diff, std::ldexp(1.0, -1000), MPFR_RNDN);
-  double error = 0;
-  if (mpfr_cmpabs(x, diff) >= 0) {
-    mpfr_set_d(diff, z, MPFR_RNDN);
-    mpfr_sub(diff, diff, x, MPFR_RNDN);
-    mpfr_div(diff, diff, x, MPFR_RNDN);
-    error = std::fabs(mpfr_get_d(diff, MPFR_RNDU));
-  }
-  mpfr_clear(diff);
-  return error;
-}
-
-TEST(ExpAccuracy, BeyondTheRangeEachElementOverflowsAndUnderflowsAsExpDoes) {
+TEST(ExpAccuracy, BeyondTheRangeEachElementOverflowsAndUnderflowsAsTheBoundAllows) {
   std::mt19937_64 random(20270118);
-  std::printf("%-72s %6s %6s %8s %8s  %s\n", "family", "blocks", "normal", "inf elts", "0 elts",
-              "largest relative error of the others");
+  std::printf("%-72s %6s %6s %8s %8s  %-14s %s\n", "family", "blocks", "normal", "inf elts",
+              "0 elts", "normal range", "beyond");
+  std::printf("%-72s %6s %6s %8s %8s  %-14.2g %.2g\n", "  bound", "", "", "", "",
+              testing_support::closedFormExpBound, testing_support::carefulFormExpBound);
   for (const Family& family : beyondRangeFamilies()) {
     const std::vector<Block> blocks = family.make(random);
     const std::vector<std::vector<double>> results = testing_support::resultsOf(exponential, blocks);
-    size_t normal = 0, infinite = 0, zero = 0, failures = 0;
-    double worst = 0;
-    ExpReference ref;
-    testing_support::initExpReference(ref);
+    const ElementErrors errors = elementErrors(blocks, results);
+    size_t infinite = 0, zero = 0;
     for (size_t k = 0; k < blocks.size(); ++k) {
-      testing_support::exactExp(blocks[k].data(), ref);
-      normal += ref.normalRange;
-      mpfr_srcptr exact[4] = {ref.e11, ref.e12, ref.e12, ref.e22};
-      for (const std::vector<double>& result : results) {
-        for (int i = 0; i < 4; ++i) {
-          const double z = result[4 * k + i];
-          worst = std::fmax(worst, relativeError(z, exact[i]));
-          if (testing_support::elementwiseExpError(z, exact[i], largestEntryOrOne(blocks[k])) <= 1e-13) {
-            continue;
-          }
-          if (failures++ < 3) {
-            ADD_FAILURE() << family.name << ": [" << std::hexfloat << blocks[k][0] << " "
-                          << blocks[k][2] << "; " << blocks[k][2] << " " << blocks[k][3]
-                          << "] element " << i << " is " << z << ", exact "
-                          << mpfr_get_d(exact[i], MPFR_RNDN);
-          }
-        }
-      }
       for (int i = 0; i < 4; ++i) {
         infinite += std::isinf(results[0][4 * k + i]);
         zero += results[0][4 * k + i] == 0.0;
       }
     }
-    testing_support::clearExpReference(ref);
-    std::printf("%-72s %6zu %6zu %8zu %8zu  %.3g\n", family.name, blocks.size(), normal, infinite,
-                zero, worst);
-    EXPECT_EQ(failures, 0u) << family.name;
+    std::printf("%-72s %6zu %6zu %8zu %8zu  %-14s %s\n", family.name, blocks.size(),
+                errors.blocks[0], infinite, zero, largest(errors, 0).c_str(),
+                largest(errors, 1).c_str());
+    expectWithinDerivedBounds(family.name, blocks, results, errors);
   }
+}
+
+// At the ends of the range the bound is what the words allow: an element
+// within it of the largest double may be inf or finite, on either side of
+// the largest double, and one below the normal doubles within it in units
+// of 2^-1022 may be 0. Each block's element E11 by the elementwise contract
+// on every path, and what the kernel gives for it.
+TEST(ExpAccuracy, AtTheEndsOfTheRangeElementsAreWhatTheBoundAllows) {
+  enum class Outcome { Infinite, Finite, Zero };
+  struct Case {
+    const char* what;
+    Block block;
+    Outcome outcome;
+  };
+  const double justBelowLnMax = 0x1.62e42fefa39efp+9;  // 709.78271289338397, 0x40862E42FEFA39EF
+  const double lnOfSmallest = -744.448104;                     // e^-744.448104 = 0.992 2^-1074
+  const Case cases[] = {
+      {"[x 1e-300; 1e-300 x], x = 0x40862E42FEFA39EF: E11 finite, 2.4e-14 below the largest double",
+       symmetric(justBelowLnMax, 1e-300, justBelowLnMax), Outcome::Infinite},
+      {"[708.83472491257839 37.156179085780252; ... -745.54448944697299]: E11 3.4e-13 above it",
+       symmetric(0x1.626ad84414572p+9, 0x1.293fdad20df68p+5, -0x1.74c5b1d487e21p+9),
+       Outcome::Finite},
+      {"diag([710 0]): E11 1.25 times the largest double", symmetric(710, 0, 0), Outcome::Infinite},
+      {"[y 1e-300; 1e-300 y], y = -744.448104: E11 0.992 2^-1074",
+       symmetric(lnOfSmallest, 1e-300, lnOfSmallest), Outcome::Zero},
+      {"diag([-744.448104 0]): E11 0.992 2^-1074", symmetric(lnOfSmallest, 0, 0), Outcome::Finite},
+  };
+  ExpReference ref;
+  testing_support::initExpReference(ref);
+  for (const Case& c : cases) {
+    const std::vector<std::vector<double>> results = testing_support::resultsOf(exponential, {c.block});
+    testing_support::exactExp(c.block.data(), ref);
+    const double bound = testing_support::derivedExpBound(ref);
+    for (const std::vector<double>& z : results) {
+      EXPECT_LE(testing_support::elementwiseExpError(z.data(), c.block.data(), ref), bound) << c.what;
+      const Outcome outcome = std::isinf(z[0]) ? Outcome::Infinite : z[0] == 0 ? Outcome::Zero
+                                                                                  : Outcome::Finite;
+      EXPECT_EQ(static_cast<int>(outcome), static_cast<int>(c.outcome))
+          << c.what << ": E11 " << mpfr_get_d(ref.e11, MPFR_RNDN) << " gives " << z[0];
+    }
+    mpfr_printf("%-96s E11 %.17Rg gives %.17g\n", c.what, ref.e11, results[0][0]);
+  }
+  testing_support::clearExpReference(ref);
 }
 
 // Worst normwise error of `results` against `expected`, relative to
@@ -399,6 +447,26 @@ TEST(RoundTrip, ExpOfLogGivesBackEveryPositiveDefiniteBlock) {
          }
          return blocks;
        }},
+      {"eigenvalue ratios 2^9..2^11, any angle, where the logarithm's forms meet",
+       [](std::mt19937_64& random) {
+         std::vector<Block> blocks;
+         for (int i = 0; i < 3000; ++i) {
+           const double small = std::pow(10.0, uniform(random, -3, 3));
+           blocks.push_back(rotated(small * std::exp2(uniform(random, 9, 11)), small,
+                                    uniform(random, -3.2, 3.2)));
+         }
+         return blocks;
+       }},
+      {"nearly equal eigenvalues 1e-3..1e3, 2^-1..2^-50 apart, any angle",
+       [](std::mt19937_64& random) {
+         std::vector<Block> blocks;
+         for (int i = 0; i < 3000; ++i) {
+           const double l = std::pow(10.0, uniform(random, -3, 3));
+           const double gap = l * std::ldexp(uniform(random, 1, 2), -1 - static_cast<int>(random() % 50));
+           blocks.push_back(rotated(l + gap, l, uniform(random, -3.2, 3.2)));
+         }
+         return blocks;
+       }},
       {"scaled: eigenvalues 1..10 times 10^-290..10^290",
        [](std::mt19937_64& random) {
          std::vector<Block> blocks;
@@ -418,7 +486,11 @@ TEST(RoundTrip, ExpOfLogGivesBackEveryPositiveDefiniteBlock) {
     // Each path's logarithm, then the same path's exponential.
     std::vector<std::vector<double>> results;
     for (const testing_support::StackRunner& log : runners) {
-      if (log.function != &logarithm || !testing_support::runnable(log)) continue;
+      if (log.function != &logarithm) continue;
+      if (!testing_support::runnable(log)) {
+        std::printf("%s\n", testing_support::notRunLine(*log.path).c_str());
+        continue;
+      }
       for (const testing_support::StackRunner& exp : runners) {
         if (exp.function != &exponential || exp.path != log.path) continue;
         std::vector<double> l(stack.size()), z(stack.size());

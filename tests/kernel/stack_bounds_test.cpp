@@ -43,7 +43,7 @@ class StackBounds : public testing::TestWithParam<testing_support::StackRunner> 
 TEST_P(StackBounds, NoAccessPastTheInputOrTheOutput) {
   const testing_support::StackRunner& runner = GetParam();
   if (!testing_support::runnable(runner)) {
-    GTEST_SKIP() << runner.name << ": not supported by this CPU and OS, not run";
+    GTEST_SKIP() << testing_support::notRunLine(*runner.path);
   }
   std::mt19937_64 random(3);
   std::uniform_real_distribution<double> value(0.5, 4.0);

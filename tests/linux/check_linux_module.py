@@ -1,13 +1,17 @@
 #!/usr/bin/env python3
 """Checks the Linux MATLAB module's structure with readelf: a 64-bit x86-64
 ELF shared object that exports mexFunction and nothing else, needs libmx.so
-and libmex.so, otherwise only the C library, and carries no search path."""
+and libmex.so and no other library, not even the C library, imports only
+the platform's operations (platform/exports/lib{mx,mex}.symbols) but for
+the weak references of the C runtime's start files, which resolve to
+nothing where absent, and carries no search path.
+
+Usage: check_linux_module.py MODULE PLATFORM_SYMBOLS..."""
 import re
 import subprocess
 import sys
 
-ALLOWED_NEEDED = {"libmx.so", "libmex.so", "libc.so.6", "libm.so.6"}
-REQUIRED_NEEDED = {"libmx.so", "libmex.so"}
+NEEDED = {"libmx.so", "libmex.so"}
 
 
 def readelf(*args):
@@ -15,7 +19,11 @@ def readelf(*args):
                           capture_output=True, text=True).stdout
 
 
-def main(path):
+def main(path, symbol_files):
+    platform = set()
+    for symbol_file in symbol_files:
+        with open(symbol_file) as listed:
+            platform |= {line.strip() for line in listed if line.strip()}
     failures = []
     header = readelf("-h", path)
     if "ELF64" not in header or "DYN" not in header or "X86-64" not in header:
@@ -23,29 +31,34 @@ def main(path):
 
     dynamic = readelf("-d", path)
     needed = set(re.findall(r"\(NEEDED\)\s+Shared library: \[(.+?)\]", dynamic))
-    if not REQUIRED_NEEDED <= needed:
-        failures.append(f"missing needed libraries {REQUIRED_NEEDED - needed}")
-    if needed - ALLOWED_NEEDED:
-        failures.append(f"needs libraries beyond libmx, libmex and libc: {needed - ALLOWED_NEEDED}")
+    if needed != NEEDED:
+        failures.append(f"needs {sorted(needed)}, not just {sorted(NEEDED)}")
     if re.search(r"\((RPATH|RUNPATH)\)", dynamic):
         failures.append("carries a library search path")
 
-    exported = []
+    exported, imported = [], set()
     for line in readelf("--dyn-syms", path).splitlines():
         fields = line.split()
         # Num: Value Size Type Bind Vis Ndx Name
-        if len(fields) >= 8 and fields[0].endswith(":") and fields[6] != "UND":
-            if fields[4] in ("GLOBAL", "WEAK") and fields[5] == "DEFAULT":
-                exported.append(fields[7].split("@")[0])
+        if len(fields) >= 8 and fields[0].endswith(":"):
+            name = fields[7].split("@")[0]
+            if fields[6] != "UND":
+                if fields[4] in ("GLOBAL", "WEAK") and fields[5] == "DEFAULT":
+                    exported.append(name)
+            elif fields[4] == "GLOBAL":
+                imported.add(name)
     if exported != ["mexFunction"]:
         failures.append(f"exports {exported}, not just mexFunction")
+    if imported - platform:
+        failures.append(f"imports {sorted(imported - platform)} beyond the platform's operations")
 
     for failure in failures:
         print(f"FAIL {path}: {failure}")
     if not failures:
-        print(f"ok {path}: needs {sorted(needed)}, exports mexFunction only")
+        print(f"ok {path}: needs {sorted(needed)}, imports {len(imported)} of the platform's "
+              "operations and nothing else, exports mexFunction only")
     return 1 if failures else 0
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv[1]))
+    sys.exit(main(sys.argv[1], sys.argv[2:]))

@@ -2,10 +2,11 @@
 # each with the stand-in platform's Mach-O loader (platform/macho) and calls
 # its mexFunction, natively on x86-64 and under qemu-aarch64 in the aarch64
 # cross build. The bundles are the deliverables that the macos-x64 or
-# macos-arm64 preset left in the macOS presets' dist/: velquin's, with the
-# tests named <prefix>.*, and velquinexp's, <prefix>.velquinexp.*. Where
-# that preset has not run, every test that needs its bundle is skipped and
-# names it (bundle_from_macos_preset.h).
+# macos-arm64 preset left in the macOS presets' dist/, each function's with
+# its tests named <prefix>.<function>.*. Where that preset has not run,
+# every test that needs its bundle is skipped and names it
+# (bundle_from_macos_preset.h). Every test here carries the label of that
+# preset, by which scripts/test.sh knows to wait for its build.
 #
 #   <prefix>.Gateway.*, .Unwinding.*  the gateway tests through the bundle
 #   <prefix>.BundleLoader.*           imports bound, changed copies refused
@@ -34,6 +35,7 @@ else()
 endif()
 set(VELQUIN_MACOS_DIST_DIR "${PROJECT_SOURCE_DIR}/dist" CACHE PATH
     "Where the macOS presets leave the bundles that the Linux presets run")
+set_property(DIRECTORY PROPERTY LABELS ${bundle_preset})
 if(NOT TARGET GTest::gtest_main)
   find_package(GTest REQUIRED)
 endif()

@@ -286,10 +286,14 @@ assert(canonicalize_file_name(which(name)), ...
 fn = struct('name', name, 'f', str2func(name), 'facts', gateway_facts(args{4}));
 tests = {@test_shapes_and_blockwise_results, @test_empty_stacks, @test_symmetry_tolerance, ...
          @test_complex_input_uses_real_parts, @test_contract_table, @test_inputs_that_pass};
-if strcmp(name, 'velquin')
-  tests = [tests, {@test_log_worked_examples, @test_log_agrees_with_logm}];
-else
-  tests = [tests, {@test_exp_worked_examples, @test_exp_agrees_with_expm, @test_exp_of_log}];
+% Each function's own: a function of the table without them stops here.
+switch name
+  case 'velquin'
+    tests = [tests, {@test_log_worked_examples, @test_log_agrees_with_logm}];
+  case 'velquinexp'
+    tests = [tests, {@test_exp_worked_examples, @test_exp_agrees_with_expm, @test_exp_of_log}];
+  otherwise
+    error('no worked examples for %s in run_tests.m', name);
 end
 [passed, failed] = run_test_list(tests, fn);
 if numel(args) >= 6

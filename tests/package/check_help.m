@@ -1,26 +1,17 @@
 function check_help(module_dir, repo_root, name, extension, facts_dir)
-% The module NAME (velquin or velquinexp) in module_dir, NAME.mex or the
-% native NAME.oct (EXTENSION: mex or oct), is what `NAME` runs, and NAME.m
-% beside it, the repository's help file, is what `help NAME` shows (the
-% MEX module's help is read from it, the native entry carries its text),
-% laid out as a built-in's help within 80 columns: every message the
-% gateways can raise, in their order of checks, the same list as the
-% README's, an example whose printed output is what the module gives, and
-% Octave tests that `test NAME` runs. The messages are the gateway's own,
-% as a build wrote them to facts_dir/NAME.txt (print_gateway_facts); that
-% both kinds of module raise them in that order is the contract table's
-% to show (tests/octave/run_tests.m).
+% The module NAME (a function of cmake/matrix_functions.txt) in
+% module_dir, NAME.mex or the native NAME.oct (EXTENSION: mex or oct), is
+% what `NAME` runs, and NAME.m beside it, the repository's help file, is
+% what `help NAME` shows (the MEX module's help is read from it, the
+% native entry carries its text), laid out as a built-in's help within 80
+% columns: its call, every message the gateways can raise, in their order
+% of checks, the same list as the README's, each remedy for the variable
+% of its call, an example whose printed output is what the module gives,
+% and Octave tests that `test NAME` runs. The messages are the gateway's
+% own, as a build wrote them to facts_dir/NAME.txt (print_gateway_facts);
+% that both kinds of module raise them in that order is the contract
+% table's to show (tests/octave/run_tests.m).
 upper_name = upper(name);
-% What each help names: its call, the function of the blocks, its
-% variables and the built-in it stands beside.
-switch name
-  case 'velquin'
-    call = 'Y = VELQUIN(X)'; kind = 'matrix logarithm'; in = 'X'; out = 'Y'; builtin = 'logm';
-  case 'velquinexp'
-    call = 'Z = VELQUINEXP(Y)'; kind = 'matrix exponential'; in = 'Y'; out = 'Z'; builtin = 'expm';
-  otherwise
-    error('no help layout for %s', name);
-end
 % The gateway's identifiers and messages, in the order it checks, from its
 % own table.
 addpath(fullfile(repo_root, 'tests', 'octave'));
@@ -31,12 +22,18 @@ module = canonicalize_file_name(fullfile(module_dir, [name '.' extension]));
 assert(exist(name) == 3, '%s is not a compiled function here', name);
 assert(canonicalize_file_name(which(name)), module);
 
-% Documentation only: not a line of it may run instead of the module.
+% Documentation, and as code only the error that says how to build the
+% module, which runs where no module comes before the help file.
 help_file = fullfile(module_dir, [name '.m']);
 assert(strcmp(fileread(help_file), fileread(fullfile(repo_root, 'toolbox', [name '.m']))), ...
        '%s is not toolbox/%s.m', help_file, name);
 code = regexp(fileread(help_file), '^[ \t]*[^%\s][^\n]*', 'match', 'lineanchors');
-assert(isempty(code), '%s.m holds code: %s', name, strjoin(code, ' | '));
+assert(strcmp(code{1}, sprintf('function varargout = %s(varargin)', name)), ...
+       '%s.m does not begin as a function file: %s', name, code{1});
+statement = strjoin(code(2:end - 1), ' ');
+assert(strncmp(statement, sprintf('error(''%s:noModule'',', name), numel(name) + 18) && ...
+       any(strfind(statement, 'build_velquin')) && strcmp(code{end}, 'end'), ...
+       '%s.m holds code beside its missing-module error: %s', name, strjoin(code, ' | '));
 
 lines = strsplit(fileread(help_file), "\n");
 wide = find(cellfun(@numel, lines) > 80, 1);
@@ -47,14 +44,20 @@ assert(format, 'plain text');
 assert(strcmp(text, get_help_text(help_file)), 'help %s is not the text of %s', name, help_file);
 assert(strncmp(text, [upper_name ' '], numel(upper_name) + 1), 'H1 line: %s', strtok(text, "\n"));
 assert(isempty(strfind(text, '%!')), 'help shows the Octave tests');
-for phrase = {call, kind, facts.narginId, facts.nargoutId, ...
+% Its call, the usage line below the H1 line: OUT = NAME(IN).
+call = regexp(text, ['^\s+(\w+) = ' upper_name '\((\w+)\) returns the '], 'tokens', 'once', ...
+              'lineanchors');
+assert(numel(call) == 2, 'help %s has no usage line "OUT = %s(IN) returns the ..."', ...
+       name, upper_name);
+[out, in] = call{:};
+call = sprintf('%s = %s(%s)', out, upper_name, in);
+for phrase = {facts.narginId, facts.nargoutId, ...
               ['double(' in ')'], sprintf('permute(%s, [2 1 3:ndims(%s)])', in, in), ...
               sprintf('find(abs(%s(1,2,:) - %s(2,1,:))', in, in)}
   assert(any(strfind(lower(text), lower(phrase{1}))), 'help lacks "%s"', phrase{1});
 end
 % A built-in's order: usage and rules first, the formula after See also.
-sections = {call, 'Input rules:', 'Output:', 'Errors', 'Example:', ...
-            ['See also ' builtin], 'Method:'};
+sections = {call, 'Input rules:', 'Output:', 'Errors', 'Example:', 'See also ', 'Method:'};
 where = cellfun(@(s) min([strfind(text, s), Inf]), sections);
 assert(all(isfinite(where)) && issorted(where), 'help sections out of order: %s', ...
        strjoin(sections(~isfinite(where)), ', '));

@@ -16,10 +16,13 @@ mkdir -p "$work/home"
 octave_eval() {
   HOME="$work/home" bash "$root/scripts/octave.sh" --eval "$1"
 }
-# The functions of the blocks, from their table, with their shared test
-# vectors; and what the linux build wrote of each from the code: its
-# gateway's messages and the tolerance.
-mapfile -t functions < <(awk '!/^#/ && NF { print $1 }' cmake/matrix_functions.txt)
+# The functions of the blocks, from their table (velquin_functions), with
+# their shared test vectors; and what the linux build wrote of each from the
+# code: its gateway's messages and the tolerance.
+source "$root/scripts/functions.sh"
+functions=("${velquin_functions[@]}")
+# The same list for Octave: {'velquin', 'velquinexp'}.
+octave_names="{$(printf "'%s', " "${functions[@]}" | sed 's/, $//')}"
 facts="$root/build/linux/gateway_facts"
 octave_tests() {  # octave_tests MODULE_DIR KIND: the Octave tests of each function's
   local function blocks expected  # module, KIND mex or oct, its shared vectors included
@@ -61,15 +64,15 @@ test_archive_names_carry_the_version() {
 
 test_release_holds_every_module_and_checksums() {
   [ "$(ls "$work/release")" = "velquin-$version" ] || return 1
-  local expected actual
-  expected=$( (cd dist && find . -maxdepth 1 -type f \( -name 'velquin.mex*' -o \
-                 -name 'velquinexp.mex*' \) -printf '%f\n'
-               printf '%s\n' CHANGELOG.md Contents.m LICENSE README.md SHA256SUMS velquin.m \
-                 velquinexp.m) |
+  local expected actual function
+  expected=$( (for function in "${functions[@]}"; do
+                 (cd dist && find . -maxdepth 1 -type f -name "$function.mex*" -printf '%f\n')
+                 echo "$function.m"
+               done
+               printf '%s\n' CHANGELOG.md Contents.m LICENSE README.md SHA256SUMS) |
              LC_ALL=C sort)
   actual=$(cd "$release" && ls | LC_ALL=C sort)
   [ "$expected" = "$actual" ] || { echo "release holds: $actual"; return 1; }
-  local function
   for function in "${functions[@]}"; do
     [ -n "$(find dist -maxdepth 1 -type f -name "$function.mex*")" ] ||
       { echo "no $function module in dist/"; return 1; }
@@ -85,7 +88,8 @@ test_release_holds_every_module_and_checksums() {
 }
 
 # Nothing in the folder points outside it: Contents.m gives ver the name,
-# this version and the release date; the changelog has this version; every
+# this version and the release date, and lists every function with the
+# first line of its help; the changelog has this version; every
 # file the README names or links is in the folder; its table of supported
 # versions is the top README's.
 test_release_folder_stands_alone() {
@@ -96,6 +100,12 @@ test_release_folder_stands_alone() {
     sed -n 2p "$release/Contents.m" |
       grep -qx "% Version $version $(LC_ALL=C date -u -d "$release_date" +%d-%b-%Y)" ||
     { echo "Contents.m header:"; head -n 2 "$release/Contents.m"; return 1; }
+  local function summary
+  for function in "${functions[@]}"; do
+    summary=$(sed -n "s/^%${function^^} //p" "toolbox/$function.m" | head -n 1)
+    grep -qE "^%   $function +- ${summary//./\\.}\$" "$release/Contents.m" ||
+      { echo "Contents.m does not list $function: $summary"; cat "$release/Contents.m"; return 1; }
+  done
   grep -qx "## $version" "$release/CHANGELOG.md" || { echo "no changelog entry for $version"; return 1; }
 
   local references missing=()
@@ -122,8 +132,9 @@ test_release_folder_stands_alone() {
 
 test_release_folder_runs_module_and_shows_help() {
   octave_eval "addpath('$here'); addpath('$release');
-    check_help('$release', '$root', 'velquin', 'mex', '$facts');
-    check_help('$release', '$root', 'velquinexp', 'mex', '$facts');"
+    for name = $octave_names
+      check_help('$release', '$root', name{1}, 'mex', '$facts');
+    end"
 }
 
 test_archives_are_reproducible() {
@@ -134,9 +145,24 @@ test_archives_are_reproducible() {
   [ "$before" = "$after" ]
 }
 
+# A native module as the recipe builds it for users: no debug information,
+# and none of the instructions that would break the kernel's contract.
+built_as_released() {  # built_as_released MODULE_DIR
+  local function module
+  for function in "${functions[@]}"; do
+    module="$1/$function.oct"
+    [ -f "$module" ] || { echo "no module $module"; return 1; }
+    [ "$(stat -c %s "$module")" -le 1048576 ] || { echo "$module: $(stat -c %s "$module") bytes"; return 1; }
+    ! readelf -S "$module" | grep -q '\.debug_' || { echo "$module has debug information"; return 1; }
+    python3 "$root/tests/kernel/check_kernel_instructions.py" objdump "$module" || return 1
+  done
+}
+
 test_source_build_passes_octave_tests() {
   local out="$work/source-build"
-  octave_eval "addpath('$here'); addpath('$root/toolbox'); check_source_build('$out', '$root');" &&
+  octave_eval "addpath('$here'); addpath('$root/toolbox');
+               check_source_build('$out', '$root', $octave_names);" &&
+    built_as_released "$out" &&
     octave_tests "$out" oct &&
     result_bits "$out" "$work/source-build.bits" &&
     cmp "$work/source-build.bits" "$work/dist.bits"
@@ -163,65 +189,94 @@ test_readme_and_docs_links_resolve() {
   [ ${#broken[@]} -eq 0 ] || { printf 'broken link: %s\n' "${broken[@]}"; return 1; }
 }
 
-# The README's build from a clone, as written, in one session, without a
-# warning.
-test_readme_source_build_runs_as_written() {
-  local clone="$work/clone" code output
+# The README's build from source, as written, in one session, without a
+# warning, the modules and their help usable at once: run in the top folder
+# FOLDER of a clone or of the Octave package's src/. First, a call of a
+# function before its module is built says to build it.
+readme_source_build_in() {  # readme_source_build_in FOLDER
+  local code output
   code=$(markdown_block README.md source-build)
   [ -n "$code" ] || { echo "README.md has no source-build block"; return 1; }
-  mkdir -p "$clone"
-  git ls-files -z toolbox gateway kernel | xargs -0 cp --parents -t "$clone" || return 1
-  output=$(cd "$clone" && octave_eval "$code
+  output=$(cd "$1" && octave_eval "
+    addpath toolbox
+    for name = $octave_names
+      try
+        feval(name{1}, eye(2));
+        error('%s ran before its module was built', name{1});
+      catch err
+        assert(err.identifier, [name{1} ':noModule']);
+        assert(any(strfind(err.message, 'build_velquin')), err.message);
+      end
+    end
+    rmpath toolbox
+    $code
     assert(Y, log(2) * eye(2), eps);
     assert(Z, 2 * eye(2), 4 * eps);
-    assert(exist('velquin'), 3);
-    assert(exist('velquinexp'), 3);
-    assert(strncmp(get_help_text('velquin'), 'VELQUIN ', 8));
-    assert(strncmp(get_help_text('velquinexp'), 'VELQUINEXP ', 11));" 2>&1) ||
-    { printf '%s\n' "$output"; return 1; }
+    for name = $octave_names
+      assert(canonicalize_file_name(which(name{1})), ...
+             fullfile(pwd, 'toolbox', [name{1} '.oct']));
+      assert(strncmp(get_help_text(name{1}), [upper(name{1}) ' '], numel(name{1}) + 1));
+    end" 2>&1) || { printf '%s\n' "$output"; return 1; }
   ! grep -i 'warning' <<<"$output"
 }
 
-# build_velquin from the Octave package's src/, as a user without a clone
-# runs it: the modules and their help, usable at once.
-test_source_build_in_package_src() {
-  local unpacked="$work/unpacked"
-  mkdir -p "$unpacked" && tar -xzf "$tarball" -C "$unpacked" || return 1
-  (cd "$unpacked/velquin-$version/src" && octave_eval "
-    addpath(pwd); build_velquin;
-    assert(canonicalize_file_name(which('velquin')), fullfile(pwd, 'velquin.oct'));
-    assert(canonicalize_file_name(which('velquinexp')), fullfile(pwd, 'velquinexp.oct'));
-    assert(strncmp(get_help_text('velquin'), 'VELQUIN ', 8));
-    assert(strncmp(get_help_text('velquinexp'), 'VELQUINEXP ', 11));
-    Z = velquinexp(velquin(2 * eye(2)));")
+test_readme_source_build_runs_as_written() {
+  local clone="$work/clone"
+  mkdir -p "$clone"
+  git ls-files -z toolbox gateway kernel cmake/matrix_functions.txt cmake/compiler_flags.txt \
+    packaging/octave/Makefile | xargs -0 cp --parents -t "$clone" || return 1
+  readme_source_build_in "$clone"
 }
 
-# pkg install builds the native entries, each step one line on standard
-# error (which pkg shows): the kernel's sources and both modules, which
-# carry no debug information.
+# The same from the Octave package's src/, as a user without a clone runs
+# it; and into a folder of its own from there, which then comes first on
+# the path.
+test_source_build_in_package_src() {
+  local unpacked="$work/unpacked" src
+  mkdir -p "$unpacked" && tar -xzf "$tarball" -C "$unpacked" || return 1
+  src="$unpacked/velquin-$version/src"
+  readme_source_build_in "$src" || return 1
+  (cd "$src" && octave_eval "
+    addpath toolbox
+    build_velquin('$work/src-outdir');
+    addpath('$work/src-outdir');
+    Z = velquinexp(velquin(2 * eye(2)));
+    assert(Z, 2 * eye(2), 4 * eps);
+    for name = $octave_names
+      assert(canonicalize_file_name(which(name{1})), ...
+             fullfile('$work/src-outdir', [name{1} '.oct']));
+    end")
+}
+
+# pkg install, in a home folder where Octave has never run, builds the
+# native modules, each step one line on standard error (which pkg shows) and
+# no line of error: the kernel's sources and every function's module, built
+# as released.
 test_octave_package_installs_loads_and_documents() {
   local prefix="$work/pkg"
   local module_dir
-  module_dir=$(octave_eval "addpath('$here'); d = install_package('$root/$tarball', '$prefix', '$version'); \
-                            check_help(d, '$root', 'velquin', 'oct', '$facts'); \
-                            check_help(d, '$root', 'velquinexp', 'oct', '$facts'); \
-                            check_package_conventions(d); \
-                            write_result_bits('$work/package.bits'); printf('%s', d);" 2>"$work/install.err" |
+  mkdir -p "$work/pkg-home"
+  module_dir=$(HOME="$work/pkg-home" bash "$root/scripts/octave.sh" --eval "
+    addpath('$here'); d = install_package('$root/$tarball', '$prefix', '$version');
+    for name = $octave_names
+      check_help(d, '$root', name{1}, 'oct', '$facts');
+    end
+    check_package_conventions(d, $octave_names);
+    write_result_bits('$work/package.bits'); printf('%s', d);" 2>"$work/install.err" |
                tail -n 1) || { cat "$work/install.err"; return 1; }
   [ -d "$module_dir" ] || { echo "no module folder: $module_dir"; cat "$work/install.err"; return 1; }
-  local source function module
+  ! grep -n 'error:' "$work/install.err" || { echo "pkg install printed an error"; return 1; }
+  local source function
   for source in kernel/src/*.cpp; do
     grep -qx "velquin: compiling $source" "$work/install.err" ||
       { echo "no progress line for $source:"; cat "$work/install.err"; return 1; }
   done
   for function in "${functions[@]}"; do
-    module="$module_dir/$function.oct"
     grep -qx "velquin: building $function.oct" "$work/install.err" ||
       { echo "no progress line for $function.oct"; return 1; }
-    [ "$(stat -c %s "$module")" -le 1048576 ] || { echo "$module: $(stat -c %s "$module") bytes"; return 1; }
-    ! readelf -S "$module" | grep -q '\.debug_' || { echo "$module has debug information"; return 1; }
   done
-  octave_tests "$module_dir" oct &&
+  built_as_released "$module_dir" &&
+    octave_tests "$module_dir" oct &&
     cmp "$work/package.bits" "$work/dist.bits"
 }
 
@@ -266,27 +321,19 @@ result_bits "$root/dist" "$work/dist.bits"
 passed=0
 failed=0
 # On arm64 Linux, pkg install compiles the package's sources with the host
-# compiler: compiled here for aarch64 by the cross compiler, with the flags
-# build_velquin gives Octave's compiler (read from the packaged script) and
-# mkoctfile's own -O2, the kernel must hold the NEON path, and no fused
-# multiply-add.
+# compiler: the package's own recipe, its Makefile, run here with the cross
+# compiler in mkoctfile's place (with mkoctfile's own -O2), must build a
+# kernel that holds the NEON path, and no fused multiply-add.
 test_package_sources_build_the_neon_path_for_arm64() {
-  local src="$work/arm64/velquin-$version/src" objects="$work/arm64/objects"
+  local objects="$work/arm64/objects"
   mkdir -p "$objects" && tar -xzf "$tarball" -C "$work/arm64" || return 1
-  local flags
-  # The Octave branch's flags, the first list in the file (MATLAB's are calls).
-  flags=$(sed -n "s/^ *flags = {\('.*\)};.*/\1/p" "$src/build_velquin.m" | head -n 1 | tr -d "',")
-  [ -n "$flags" ] || { echo "no compiler flags found in build_velquin.m"; return 1; }
-  for source in "$src"/kernel/src/*.cpp; do
-    # shellcheck disable=SC2086
-    aarch64-linux-gnu-g++ $flags -O2 -fPIC -I "$src/kernel/include" \
-      -c "$source" -o "$objects/$(basename "$source" .cpp).o" || return 1
-  done
-  aarch64-linux-gnu-nm -C "$objects/neon_path.o" | grep " T velquin::neon::stack" >/dev/null ||
+  make --no-print-directory -C "$work/arm64/velquin-$version/src" --jobs "$(nproc)" \
+    MKOCTFILE="aarch64-linux-gnu-g++ -O2 -fPIC" OBJECTS="$objects" kernel_objects || return 1
+  aarch64-linux-gnu-nm -C "$objects/kernel/neon_path.o" | grep " T velquin::neon::stack" >/dev/null ||
     { echo "no NEON path in the arm64 objects"; return 1; }
-  aarch64-linux-gnu-objdump -d "$objects/neon_path.o" | grep -E $'\tfmul\tv[0-9]+\.2d' >/dev/null ||
+  aarch64-linux-gnu-objdump -d "$objects/kernel/neon_path.o" | grep -E $'\tfmul\tv[0-9]+\.2d' >/dev/null ||
     { echo "the NEON path has no two-lane multiplication"; return 1; }
-  python3 "$root/tests/kernel/check_kernel_instructions.py" aarch64-linux-gnu-objdump "$objects"/*.o
+  python3 "$root/tests/kernel/check_kernel_instructions.py" aarch64-linux-gnu-objdump "$objects"/kernel/*.o
 }
 
 # The archives are made again by one test: it runs alone, before the

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <random>
 #include <string>
 #include <utility>
@@ -43,7 +44,8 @@ inline std::vector<double> stackOf(const std::vector<Block>& blocks) {
 }
 
 // Each block's result of `function` by every path this machine runs and by
-// the entry point, and last by the one-block routine, each with its name.
+// the entry point, and last by the one-block routine, each with its name;
+// a path it cannot run is named on the output.
 struct NamedResult {
   std::string name;
   std::vector<double> values;
@@ -54,7 +56,11 @@ inline std::vector<NamedResult> namedResultsOf(const MatrixFunction& function,
   const std::vector<double> stack = stackOf(blocks);
   std::vector<NamedResult> results;
   for (const StackRunner& runner : everyStackRunner()) {
-    if (runner.function != &function || !runnable(runner)) continue;
+    if (runner.function != &function) continue;
+    if (!runnable(runner)) {
+      std::printf("%s\n", notRunLine(*runner.path).c_str());
+      continue;
+    }
     std::vector<double> out(stack.size(), 0.0);
     EXPECT_TRUE(runStack(runner, stack.data(), out.data(), blocks.size())) << runner.name;
     results.push_back({runner.name, out});

@@ -135,30 +135,39 @@ inline void exactExp(const double* block, ExpReference& ref) {
 }
 
 // The exponential's elementwise contract, for every block with finite
-// entries: an element z of the result against the exact element x, with
-// scale = max(1, max|Y|). Returned is |z - x| / (scale * max(|x|, 2^-1022)),
-// which the contract bounds by 1e-13: relative to the element where it is
-// a normal double, absolute in units of 2^-1022 below that. Where x is
-// beyond the largest double, z must be the infinity of x's sign (0 if it
-// is); an infinite z is right where x lies within the bound of the largest
-// double. A NaN, or a nonzero z of the other sign than x, gives inf (a
-// zero z is held to the bound alone).
+// entries, in its words: an element z of the result against the exact
+// element x, with scale = max(1, max|Y|) and a bound t, is right where
+//   z is finite and within t scale |x| of x, or within t scale 2^-1022 of
+//   it where x is below the normal doubles (so an x smaller than that may
+//   give 0);
+//   z is the infinity of x's sign and x lies within t scale |x| of the
+//   largest double or beyond it (so an x that exceeds the largest double
+//   by more than the bound gives inf, and one within the bound inf or the
+//   largest doubles);
+// and a nonzero z has x's sign. Returned is the smallest t for which z is
+// right: for an infinite z, (largest/|x| - 1)/scale below the largest
+// double and 0 beyond it; inf for a NaN or a nonzero z of the other sign.
 inline double elementwiseExpError(double z, mpfr_srcptr x, double scale) {
   constexpr double inf = std::numeric_limits<double>::infinity();
   if (std::isnan(z)) return inf;
+  const bool signRight = mpfr_sgn(x) == 0 || (z > 0) == (mpfr_sgn(x) > 0);
+  if (z != 0 && !signRight) return inf;
   mpfr_t limit, diff;
   mpfr_inits2(expReferenceBits, limit, diff, static_cast<mpfr_ptr>(nullptr));
   double error;
-  mpfr_set_d(limit, std::numeric_limits<double>::max(), MPFR_RNDN);
-  const bool signRight = mpfr_sgn(x) == 0 || (z > 0) == (mpfr_sgn(x) > 0);
-  if (mpfr_cmpabs(x, limit) > 0) {
-    error = std::isinf(z) && signRight ? 0 : inf;
-  } else if (std::isinf(z)) {
+  if (std::isinf(z)) {
+    mpfr_set_d(limit, std::numeric_limits<double>::max(), MPFR_RNDN);
     mpfr_abs(diff, x, MPFR_RNDN);
-    mpfr_mul_d(diff, diff, 1 + 1e-13 * scale, MPFR_RNDN);
-    error = mpfr_cmp(diff, limit) > 0 && signRight ? 0 : inf;
-  } else if (z != 0 && !signRight) {
-    error = inf;
+    if (mpfr_zero_p(diff)) {
+      error = inf;
+    } else if (mpfr_cmp(diff, limit) >= 0) {
+      error = 0;
+    } else {
+      mpfr_div(diff, limit, diff, MPFR_RNDN);
+      mpfr_sub_ui(diff, diff, 1, MPFR_RNDN);
+      mpfr_div_d(diff, diff, scale, MPFR_RNDN);
+      error = mpfr_get_d(diff, MPFR_RNDU);
+    }
   } else {
     mpfr_set_d(diff, z, MPFR_RNDN);
     mpfr_sub(diff, diff, x, MPFR_RNDN);
@@ -171,6 +180,19 @@ inline double elementwiseExpError(double z, mpfr_srcptr x, double scale) {
   }
   mpfr_clears(limit, diff, static_cast<mpfr_ptr>(nullptr));
   return error;
+}
+
+// The bounds the kernel's comments derive for every element of the
+// exponential of a block with finite entries, as t of elementwiseExpError:
+// where both exact eigenvalues lie in the normal range, the closed form's
+// (lane_closed_form.h), which the careful form that takes the blocks whose
+// computed eigenvalues leave [-708, 709] meets there too; beyond it, the
+// careful form's (lane_careful_form.h, 6e-15 max|Y| with max|Y| >= 283).
+constexpr double closedFormExpBound = 8.3e-15;
+constexpr double carefulFormExpBound = 6e-15;
+
+inline double derivedExpBound(const ExpReference& ref) {
+  return ref.normalRange ? closedFormExpBound : carefulFormExpBound;
 }
 
 // The largest elementwise error of a result z (M11, M21, M12, M22) of the

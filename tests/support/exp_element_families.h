@@ -35,6 +35,18 @@ inline double anyAngle(std::mt19937_64& random) {
   return uniform(random, -3.2, 3.2);
 }
 
+// 3000 blocks of mean -meanBound..meanBound and half-gap r in
+// [lowestR, highestR], at any angle.
+inline std::vector<Block> halfGapBlocks(std::mt19937_64& random, double meanBound, double lowestR,
+                                        double highestR) {
+  std::vector<Block> blocks;
+  for (int i = 0; i < 3000; ++i) {
+    const double m = uniform(random, -meanBound, meanBound), r = uniform(random, lowestR, highestR);
+    blocks.push_back(rotated(m + r, m - r, anyAngle(random)));
+  }
+  return blocks;
+}
+
 inline std::vector<ElementFamily> expElementFamilies() {
   return {
       {"the worked cases: [0 1e-20; 1e-20 0], [1 1e-9; 1e-9 1], ...",
@@ -90,6 +102,10 @@ inline std::vector<ElementFamily> expElementFamilies() {
          }
          return blocks;
        }},
+      {"half-gap r at 1/16, where the off-diagonal's two forms meet: 1/16 - 2^-12..1/16 + 2^-6, mean -1..1",
+       [](std::mt19937_64& random) { return halfGapBlocks(random, 1, 0.0625 - 0x1p-12, 0.0625 + 0x1p-6); }},
+      {"half-gap r 1/16..1/2, mean -700..700: the difference of the exponentials cancels most",
+       [](std::mt19937_64& random) { return halfGapBlocks(random, 700, 0.0625, 0.5); }},
       {"b 2^-1..2^-1000 of a - d, a - d 1e-10..1e3, mean -700..700",
        [](std::mt19937_64& random) {
          std::vector<Block> blocks;

@@ -38,6 +38,12 @@ inline std::vector<StackRunner> everyStackRunner() {
 // How a test failure names it.
 inline void PrintTo(const StackRunner& runner, std::ostream* out) { *out << runner.name; }
 
+// The line a test prints, or skips with, for a kernel path this CPU and OS
+// cannot run: scripts/test.sh's summary names every such path from it.
+inline std::string notRunLine(const velquin::KernelPath& path) {
+  return std::string("kernel path ") + path.name + ": not supported by this CPU and OS, not run";
+}
+
 // Whether this CPU and OS can run it (the entry point always can).
 inline bool runnable(const StackRunner& runner) {
   return runner.path == nullptr || velquin::kernelPathSupported(*runner.path);

@@ -21,8 +21,7 @@ class SharedVectors : public testing::TestWithParam<StackRunner> {};
 TEST_P(SharedVectors, GiveTheCommittedResults) {
   const StackRunner& runner = GetParam();
   if (!runnable(runner)) {
-    GTEST_SKIP() << runner.name << ": " << runner.path->name
-                 << " not supported by this CPU and OS, not run";
+    GTEST_SKIP() << testing_support::notRunLine(*runner.path);
   }
   const std::string folder = VELQUIN_VECTORS_DIR;
   const std::string blocksFile = folder + "/" + runner.function->blocksFile;

@@ -14,10 +14,14 @@ namespace velquin {
 
 // Writes E11, E21, E12, E22 = expm of [M11 M12; M12 M22] to output[0..3].
 // Reads input[0], input[2] and input[3]; M21 (input[1]) takes no part.
-// Performs no test and cannot fail. An element beyond the doubles
-// overflows to inf of its sign and one below them underflows toward 0,
-// element by element, as exp does; finite entries never give NaN. Every
-// NaN result is the quiet NaN 0x7FF8000000000000.
+// Performs no test and cannot fail. For finite entries each element is
+// right on its own, within a bound t of the exact element E relative to it
+// (t = 8.3e-15 max(1, max|M|), lane_closed_form.h; 6e-15 max|M| for an
+// eigenvalue beyond [-708.39, 709.78], lane_careful_form.h), and never NaN:
+// below the normal doubles within t 2^-1022 of E, so possibly 0 where E is
+// smaller than that; inf of E's sign where E exceeds the largest double by
+// more than t|E|, and inf or a double within the bound where E lies within
+// t|E| of it. Every NaN result is the quiet NaN 0x7FF8000000000000.
 void symmetricMatrixExp(const double* input, double* output);
 
 // Tests and transforms blocks 0 .. blockCount-1 in storage order, with
