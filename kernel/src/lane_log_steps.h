@@ -18,7 +18,9 @@ struct BatchState<MatrixFunction::Log> {
   Mask* lowerFromDet;
   Mask* carefulLanes;
   // Whether the rotation step found a lane of the group that may need its
-  // own elements (1 in such a lane, else 0).
+  // own elements: 1 in such a lane, else 0 (lanes rather than anyLane's
+  // answer, which, stored as an integer, keeps GCC from vectorizing the
+  // portable path's rotation).
   Vec* needed;
 };
 using LogBatch = BatchState<MatrixFunction::Log>;
@@ -100,8 +102,7 @@ VELQUIN_LANES void afterStoring<MatrixFunction::Log>(const LogBatch& batch, cons
                                                      const Vec* h, const double* input,
                                                      double* output, uint64_t groupCount) {
   // Gathered in a loop of its own: in the rotation's, each group's place
-  // would wait for the test of the one before, and the gathering would keep
-  // a compiler from vectorizing the portable path's rotation.
+  // in the list would wait for the test of the one before.
   uint64_t gathered[batchGroups], count = 0;
   for (uint64_t i = 0; i < groupCount; ++i) {
     gathered[count] = i;
