@@ -23,7 +23,14 @@ function varargout = velquin(varargin)
 %     Y is a new real double array of the size of X. A stack of no blocks,
 %     such as 2x2x0, gives an empty Y of that size. For a positive definite
 %     block with finite entries, max(abs(Y - L)) <= 1e-13*max(1, max(abs(L)))
-%     for the exact logarithm L, at any scale and eigenvalue ratio.
+%     for the exact logarithm L, at any scale and eigenvalue ratio; and
+%     each element is right on its own,
+%       abs(Y(i,j) - L(i,j)) <= 1e-13*max(1, kappa)*abs(L(i,j))
+%     (with 2^-1022 for abs(L(i,j)) below the normal doubles), where kappa
+%     is the element's condition number: the sum over x = X(1,1,k),
+%     X(1,2,k), X(2,2,k) of abs(dL(i,j)/dx * x / L(i,j)). The off-diagonal
+%     has kappa of 2 or so unless the block is nearly singular, so it keeps
+%     its digits and its sign: velquin([1 1e-9; 1e-9 1]) gives 1e-9 there.
 %
 %   Errors, in the order they are checked (Octave shows each message after
 %   "velquin: "), and what to do:
@@ -74,9 +81,14 @@ function varargout = velquin(varargin)
 %   with R = [cos(theta) -sin(theta); sin(theta) cos(theta)]. Blocks whose
 %   eigenvalues lie far apart or near either end of the double range take
 %   the smaller eigenvalue's logarithm from the exactly computed
-%   determinant, with exact power-of-two scaling where needed. Every step
-%   is one IEEE double operation in a fixed order that no build fuses or
-%   reorders, so every platform gives the same bits.
+%   determinant, with exact power-of-two scaling where needed. The
+%   off-diagonal is b*(log(m + f) - log(m - f))/(2*f): where the two
+%   logarithms nearly agree it comes from b*(atanh(f/m)/(f/m))/m or from
+%   the logarithm of the eigenvalues' quotient instead of their difference;
+%   where the angle is small and the eigenvalues far apart, the smaller one
+%   comes from the determinant. Every step is one IEEE double operation in
+%   a fixed order that no build fuses or reorders, so every platform gives
+%   the same bits.
 %
 %   velquin is a compiled module: velquin.mexw64, velquin.mexa64,
 %   velquin.mexmaci64 or velquin.mexmaca64 in MATLAB; in GNU Octave
@@ -118,6 +130,13 @@ end
 %! L = (log (3e154) + log (1e154)) / 2 * eye (2) + log (3) / 2 * [0 1; 1 0];
 %! assert (velquin (1e154 * [2 1; 1 2]), L, 1e-13 * 355);
 %! assert (velquin (1e-200 * [2 1; 1 2])(1,2), log (3) / 2, 1e-13 * 460);
+
+%!test
+%! % Each element right on its own: nearly equal eigenvalues, at any scale.
+%! assert (velquin ([1 1e-9; 1e-9 1])(1,2), 1e-9, -4 * eps);
+%! assert (velquin ([2 1e-20; 1e-20 2])(1,2), 5e-21, -4 * eps);
+%! assert (velquin ([1e300 1e290; 1e290 1e300])(1,2), 1e-10, -4 * eps);
+%! assert (velquin (diag ([1000.1 1.3]))(2,2), log (1.3), -4 * eps);
 
 %!test
 %! % Not positive definite: NaN and -Inf pass through by IEEE rules.

@@ -34,7 +34,9 @@
 // The test reads the formula's own eigenvalues, whose errors (2^-52 of the
 // larger) cannot carry a block across either bound. The kind is the
 // block's own, so a block gives the same bits in every group of every
-// path. Moderate and careful blocks have normwise errors of a few u.
+// path. Moderate and careful blocks have normwise errors of a few u. What
+// each element needs beyond the norm is at the end of the logarithm's part
+// (the logarithm element by element).
 
 // Whether upper lies in [2^-430, 2^430] and both eigenvalues are positive
 // and within a factor 2^c of each other, 2^-c = ratio: for values of which
@@ -204,12 +206,13 @@ constexpr int plainGroup = 0, moderateGroup = 1, carefulGroup = 2;
 
 // For a group that is not all plain: each lane's logarithm inputs by its
 // kind, in place of the formula's upper, lower and quotient where the
-// kind asks; the biases stay normalBias outside careful lanes. Returns
-// the group's kind. Moderate lanes cost about 40 operations, paid by the
-// groups that hold one; careful lanes the rest, paid by theirs.
+// kind asks; the biases stay normalBias outside careful lanes; which lanes
+// are careful (whichCareful). Returns the group's kind. Moderate lanes
+// cost about 40 operations, paid by the groups that hold one; careful
+// lanes the rest, paid by theirs.
 VELQUIN_LANES int otherKindInputs(Vec a, Vec b, Vec d, Vec& upper, Vec& lower, Vec& quotient,
                                   Vec& upperBias, Vec& lowerBias, Mask& upperFromDet,
-                                  Mask& lowerFromDet) {
+                                  Mask& lowerFromDet, Mask& whichCareful) {
   // Plain or moderate; of those, moderate where one eigenvalue is below
   // 2^-10 of the other (the complement of plainLanes within the range).
   const Mask narrow = withinRatio(upper, lower, 0x1p-40);
@@ -250,15 +253,238 @@ VELQUIN_LANES int otherKindInputs(Vec a, Vec b, Vec d, Vec& upper, Vec& lower, V
   lowerBias = lowerScale;
   upperFromDet = upperDet;
   lowerFromDet = lowerDet;
+  whichCareful = careful;
   return kind;
 }
 
-// ln lambda_small = ln det - ln lambda_big in the lanes that took a
-// determinant for g (gFromDet) or for h (hFromDet).
-VELQUIN_LANES void smallerFromDeterminant(Vec& g, Vec& h, Mask gFromDet, Mask hFromDet) {
+// ln lambda_small in the lanes that took a determinant for g (gFromDet) or
+// for h (hFromDet), from the logarithms of the inputs (x, bias) of each:
+//   ln det - ln lambda_big, within 1.72u (|ln det| + |ln lambda_big|) +
+//   u |ln lambda_small| + 4.5u (u = 2^-53: two logarithms of 0.86 ulp, the
+//   difference, lambda_big's 3.5u and det's rounding), so within
+//   117u max(1, |ln lambda_small|) where |ln lambda_big| <= 32 max(1,
+//   |ln lambda_small|); a diagonal element takes c^2 or s^2 of it, and
+//   its bound is about 1e-13 max(1, |ln lambda_small|) at least;
+//   ln(det/lambda_big) where |ln lambda_big| is larger (the diagonal of
+//   [1e300 0; 0 2]), a third logarithm, of the quotient of the inputs
+//   with the bias normalBias + (det's bias - lambda_big's), within
+//   1.72u |ln lambda_small| + 5.5u. The quotient is lambda_small in a
+//   moderate lane and lies in [2^-107, 32) in a careful one (det's input in
+//   [2^-104, 64), lambda_big's in [2, 8)), so it is a normal double;
+//   a zero, negative or NaN det makes ln lambda_small -inf or NaN, which
+//   never takes the third logarithm. Cost: a test; the third logarithm
+//   and a division in the groups that hold such a lane.
+VELQUIN_LANES void smallerFromDeterminant(Vec upper, Vec lower, Vec upperBias, Vec lowerBias,
+                                          Vec& g, Vec& h, Mask gFromDet, Mask hFromDet) {
   const Vec g0 = g, h0 = h;
   g = select(gFromDet, g0 - h0, g0);
   h = select(hFromDet, h0 - g0, h0);
+  const Vec smaller = clearSign(select(gFromDet, g, h));
+  const Vec larger = clearSign(select(gFromDet, h0, g0));
+  const Mask cancels = both(either(gFromDet, hFromDet),
+                            larger > select(smaller < 1.0, 1.0, smaller) * 32.0);
+  if (!anyLane(cancels)) return;
+  const Vec det = select(gFromDet, upper, lower), big = select(gFromDet, lower, upper);
+  const Vec bias = normalBias + (select(gFromDet, upperBias, lowerBias) -
+                                 select(gFromDet, lowerBias, upperBias));
+  const Vec quotientLog = logarithmCore(det / big, bias);
+  g = select(both(cancels, gFromDet), quotientLog, g);
+  h = select(both(cancels, hFromDet), quotientLog, h);
+}
+
+// The logarithm element by element: the lanes where the formula, right in
+// the norm, loses an element's digits, and what their elements are made
+// of instead. u = 2^-53 below; kappa_ij is an element's componentwise
+// relative condition number, the sum over x = a, b, d of
+// |(dL_ij/dx) x / L_ij|, and the bound 1e-13 max(1, kappa_ij) |L_ij| is
+// 1e-13 max(|L_ij|, C_ij) with C_ij = kappa_ij |L_ij|.
+//
+// The off-diagonal. L12 = b D, with D = (ln l1 - ln l2)/(l1 - l2) the
+// divided difference of ln at the eigenvalues, a positive number: L12 has
+// b's sign. The formula's -((s c)(h - g)) (rotated) takes D from the
+// difference of the logarithms g and h, each of the size of ln m, so its
+// relative error is that of g - h, about
+//   (1.72u (|g| + |h|) + 2u) / |g - h| + 4.5u t/((1 - t^2) atanh t):
+// the logarithms' 0.86 ulp each, the roundings of m + f and m - f, and the
+// errors of m and r in t = r/m. In a moderate or careful lane, whose
+// smaller eigenvalue's logarithm is ln det - g (smallerFromDeterminant),
+// the first term is about 4u (|g| + |h|) / |g - h| where g and h nearly
+// agree, and the last is gone. Where g - h is small against |g| + |h| + 1
+// that is large: the factor |ln m| / atanh t of nearly equal eigenvalues
+// at any scale, and 2u/|g - h| near the identity; [2 1e-20; 1e-20 2] gave
+// 0 for 5e-21.
+// kappa12 >= 2, so the bound is 2e-13 |L12| at least: L12 depends on
+// (a, b, d) only up to scale (log of cX is ln c I + log X), so its three
+// terms (dL12/dx) x / L12 sum to 0, and b's is 1 + (b/r)^2 t F'(t)/F(t) >= 1,
+// F(t) = atanh(t)/t increasing.
+// Its own off-diagonal takes the lanes with b != 0 and
+//   cancelling   256 |g - h| < |g + h| + 1 (128 in a careful lane)
+// (|g + h| is |g| + |h| where g and h have one sign, and |g| + |h| =
+// |g - h| where they do not), and the careful lanes with b != 0 and
+//   tinyAngle    |b| < 2^-1001 |(a - d)/2| and 32 <= |g - h| < inf,
+// where s c is subnormal, short of bits, or 0 where (2b)/delta
+// underflowed, while L12 = (s c)(g - h) need not be: 5 * 2^-1075 of s c is
+// up to 2^-52 |g - h| of a normal L12. Only a careful lane has
+// |g - h| >= 32 (a ratio past 2^46); below it that is within 2^-47, and an
+// underflowed s c leaves L12 below 2^-1071.
+// Elsewhere the formula's off-diagonal stays, within: for a plain lane,
+// 2u (|g| + |h| + 1)/|g - h| <= 514u, and 173u where R = 2^10 (|g| + |h|
+// <= 597), with 4.5u * 74 (t/((1 - t^2) atanh t) at R = 2^10, less
+// below), at most 524u + 11u (angle and products) = 1.19e-13 of L12; for a
+// moderate lane (never cancelling: |g - h| >= ln 2^10 and |g + h| < 652)
+// 4u * 94 + 13u < 400u; for a careful one 4u * 128 + 20u < 550u: within
+// 0.62 of the bound.
+//
+// Method (dividedDifference): from the formula's own m = (a + d)/2 and r
+// (the eigenvalues m +- r, within 3.5u), or for a careful lane from the
+// block scaled to X' = 2^-k X by its largest |entry| (scaledToLargest,
+// largerInMagnitude; then m' >= 1 but for a block of subnormals, where
+// m' >= 2^-52), with t = r/m < 1 (every lane served has finite g and h, so
+// is positive definite), D by
+//   t <= 1/16      (atanh(t)/t)/m (atanhOverArgument): no difference;
+//   cancelling, t > 1/16   ln(1 + x)/(2r), x = 2r/l2 = 2r l1/det in
+//                  [2/15, 2^18] (|g - h| < 12), det = ad - b^2 from exact
+//                  products (accurateDeterminant): ln(l1/l2) with no
+//                  difference of two logarithms that nearly agree, as
+//                  ln s + c/s where s + c = 1 + x exactly (TwoSum);
+//   tinyAngle      |g - h|/(2r), which does not cancel.
+// L12 = b D; for a careful lane b D = b' D' with b' = 2^-k b, as
+// (b' 2^64)(D' 2^-64): b' 2^64 is exact and normal wherever L12 is above
+// 2^-1072 (made from b 2^64 where b' is below 2^-960), and D' 2^-64 lies
+// in [2^-67, 2^3], so the product rounds once.
+// Error, relative to L12 where it is a normal double: t <= 1/16, t
+// (= r (1/m)) 6.5u, atanh(t)/t 1.1u (its dependence on t's error is below
+// 2t^2/3), m, 1/m, the product and b D u each: < 10u; cancelling, x within
+// 8u (r 2.5u, l1 3.5u, det 3u^2, two roundings), which ln(1 + x), of
+// condition x/((1 + x) ln(1 + x)) < 1, keeps, ln s 1.72u, c/s and the sum
+// u, then r and two roundings: < 16u; tinyAngle, the formula's g - h
+// (< 550u) and 3.5u. Below the normal doubles, an absolute error of
+// 2^-1074 or so.
+// Special cases: b = +-0 keeps the formula's zero: -0 for a*I, +0 for a
+// diagonal block; NaN and infinite g or h (a block with a NaN or infinite
+// entry, or one that is not positive definite) are never cancelling or
+// tinyAngle, and keep the formula's result.
+//
+// The diagonals. In a plain lane m - f carries the errors of m and r,
+// u m + 2.5u r, so lambda_small is off by up to 1.75u R of itself
+// (R = lambda_big/lambda_small <= 2^10), and its logarithm by as much. A
+// diagonal element takes c^2 (or s^2 <= c^2) of that, while its bound is
+// at least 1e-13 c^4 (c^2 + s^2 R) (the term of d, or of a:
+// (s^2 l1 + c^2 l2)(s^4/l1 + 2 s^2 c^2 phi + c^4/l2) for L22 where
+// delta >= 0), c^2 >= 1/2: where s^2 R is small and R large, 1.75u R is
+// more than the bound (the diagonal of [1024 1e-3; 1e-3 1.2]). So the
+// lanes that are not careful with
+//   smallAngle   |theta| < 0.05 (s^2 < 0.0025) and 5.9 < |g - h| < 7
+// (R from 365 to past the plain lanes' 2^10) take ln(det/lambda_big),
+// det = a*d - b*b in doubles and lambda_big = m + r as the formula makes
+// it, for the smaller of g and h, and the rotation again: there
+// |b| < 0.0502 |a - d|, so b^2/det <= 0.00252 R < 2.8, det rounds to
+// within (ad + b^2)/det u + u < 7.5u and the quotient, a normal double
+// (the lane's eigenvalues lie in [2^-470, 2^430]), within 12u of
+// lambda_small, then 0.86 ulp for the logarithm. Elsewhere the error is
+// within 0.71 of the bound: for R <= 365, 1.75u 365 against 1e-13
+// c^2 (c^2 + s^2 R) >= 1e-13 (at s = 0); for s^2 >= 0.0025, 1.75u R
+// against 1e-13 c^2 (c^2 + s^2 R), at R = 2^10 0.56. (A moderate or careful
+// lane's smaller eigenvalue is det's; smallerFromDeterminant.)
+//
+// Where they are found: in the rotation step, from theta, g and h, by a
+// test without a branch (elementLanes: cancelling by 256, or
+// smallAngle); the groups it finds, and those with a
+// careful lane, are gathered once the batch is stored, and their elements
+// made (ownElements) and written over the rotation's.
+VELQUIN_LANES Mask elementLanes(Vec theta, Vec g, Vec h) {
+  const Vec angle = clearSign(theta), gap = clearSign(g - h);
+  const Mask cancelling = both(angle > 0.0, gap * 256.0 < clearSign(g + h) + 1.0);
+  return either(cancelling, both(angle < 0.05, both(gap > 5.9, gap < 7.0)));
+}
+
+// ln(l1/l2) = ln(1 + x), x = 2r/l2 = 2r l1/det, as ln s + c/s with
+// s + c = 1 + x exactly (Knuth's TwoSum).
+VELQUIN_LANES Vec logOfRatio(Vec r, Vec big, Vec det) {
+  const Vec x = (r + r) * (big / det);
+  const Vec sum = 1.0 + x;
+  const Vec xPart = sum - 1.0;
+  const Vec lost = (1.0 - (sum - xPart)) + (x - xPart);
+  return logarithmCore(sum, normalBias) + lost / sum;
+}
+
+// D for eigenvalues m +- r, the larger `big`, of the block (x, y, z)
+// (unscaled, or scaled by a power of two): (atanh(t)/t)/m for t = r/m <=
+// 1/16, else ln(l1/l2)/(2r), of a quotient in the lanes `fromQuotient`
+// (with the determinant from exact products) and `otherLog` in the
+// others, each made only where some lane takes it. t and the first as
+// products of 1/m: one division where no lane takes the second.
+VELQUIN_LANES Vec dividedDifference(Vec x, Vec y, Vec z, Vec m, Vec r, Vec big, Mask lanes,
+                                    Mask fromQuotient, Vec otherLog) {
+  const Vec inverse = 1.0 / m;
+  const Vec t = r * inverse;
+  const Mask near = t <= 0.0625;
+  Vec divided = atanhOverArgument(t * t) * inverse;
+  const Mask apart = both(lanes, notLanes(near));
+  if (anyLane(apart)) {
+    Vec logRatio = otherLog;
+    const Mask apartQuotient = both(apart, fromQuotient);
+    if (anyLane(apartQuotient)) {
+      Vec p, e, q, f;
+      exactProducts(x, z, y, p, e, q, f);
+      logRatio = select(apartQuotient, logOfRatio(r, big, accurateDeterminant(p, e, q, f)),
+                        otherLog);
+    }
+    divided = select(apart, logRatio / (r + r), divided);
+  }
+  return divided;
+}
+
+// The elements of one gathered group, `group` its four elements as
+// loadBlocks takes them, theta, g and h the steps', `careful` its careful
+// lanes in a careful group (else null), in place of the rotation's l11,
+// l12, l22 where the lane needs them: its other lanes from the formula's
+// own eigenvalues m +- r, its careful ones from the block scaled to
+// X' = 2^-k X, where b' 2^64 and D' 2^-64 keep every bit.
+VELQUIN_LANES void ownElements(const double* group, Vec theta, Vec g, Vec h, const Mask* careful,
+                               Vec& l11, Vec& l12, Vec& l22) {
+  Vec a, m21, b, d;
+  loadBlocks(group, a, m21, b, d);
+  const Vec m = (a + d) * 0.5, r = halfGapOf(a, b, d), big = m + r;
+  const Vec angle = clearSign(theta), gap = clearSign(g - h), level = clearSign(g + h) + 1.0;
+  Mask smallAngle = both(angle < 0.05, both(gap > 5.9, gap < 7.0));
+  Mask cancelling = both(angle > 0.0, gap * 256.0 < level);
+  if (careful != nullptr) {
+    smallAngle = both(smallAngle, notLanes(*careful));
+    cancelling = both(cancelling, notLanes(*careful));
+  }
+  // smallAngle: the smaller logarithm from det/lambda_big, and the
+  // rotation again.
+  if (anyLane(smallAngle)) {
+    const Vec smaller = logarithmCore((a * d - b * b) / big, normalBias);
+    const Mask gSmaller = g < h;
+    Vec r11, r12, r22;
+    rotated(theta, select(gSmaller, smaller, g), select(gSmaller, h, smaller), r11, r12, r22);
+    l11 = select(smallAngle, r11, l11);
+    l12 = select(smallAngle, r12, l12);
+    l22 = select(smallAngle, r22, l22);
+  }
+  // cancelling: b D.
+  if (anyLane(cancelling)) {
+    const Vec divided = dividedDifference(a, b, d, m, r, big, cancelling, cancelling, gap);
+    l12 = select(cancelling, b * divided, l12);
+  }
+  if (careful == nullptr) return;
+  // The careful lanes: cancelling by 128 (with b != 0), or tinyAngle.
+  const Mask nonzeroB = clearSign(b) > 0.0;
+  const Mask tinyAngle = both(both(gap >= 32.0, gap < splatBits(infinityBits)),
+                              clearSign(b) < clearSign(a * 0.5 - d * 0.5) * 0x1p-1001);
+  const Mask carefulCancelling = both(both(*careful, nonzeroB), gap * 128.0 < level);
+  const Mask own = either(carefulCancelling, both(both(*careful, nonzeroB), tinyAngle));
+  if (!anyLane(own)) return;
+  Vec as, bs, ds, scale, k;
+  scaledToLargest(a, b, d, as, bs, ds, scale, k);
+  Vec delta, rs, signM, bigS;
+  largerInMagnitude(as, bs, ds, delta, rs, signM, bigS);
+  const Vec scaledDivided =
+      dividedDifference(as, bs, ds, (as + ds) * 0.5, rs, bigS, own, carefulCancelling, gap);
+  const Vec boostedB = select(clearSign(bs) < 0x1p-960, (b * 0x1p64) * scale, bs * 0x1p64);
+  l12 = select(own, boostedB * (scaledDivided * 0x1p-64), l12);
 }
 
 // The exponential's careful form, for the lanes with finite entries whose

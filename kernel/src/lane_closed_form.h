@@ -22,7 +22,11 @@
 // the ratio of the eigenvalues (a few 2^-52 times that ratio), and squares
 // in the half-gap overflow past about 1e154 and underflow below about
 // 1e-154. Where that would miss max|Y - L| <= 1e-13 max(1, max|L|), the
-// stack driver takes lane_careful_form.h's eigenvalues instead.
+// stack driver takes lane_careful_form.h's eigenvalues instead. Element by
+// element, the off-diagonal is a difference of two logarithms that cancels
+// where the eigenvalues nearly agree, and a diagonal takes the smaller
+// eigenvalue's error nearly whole where the angle is small; there
+// lane_careful_form.h makes those elements of their own (ownElements).
 //
 // Accuracy of the exponential, element by element, with u = 2^-53 and
 // M = max|Y|, to first order in u, the kernel's functions within their
@@ -72,12 +76,18 @@
 // elsewhere; the logarithm keeps its formula as it is: such a block,
 // [-0 b; b 0], has the eigenvalues +-b, whose logarithms are NaN whatever
 // the angle.
+// The half-gap r = sqrt(4b^2 + (a - d)^2)/2, as the formula makes it.
+VELQUIN_LANES Vec halfGapOf(Vec a, Vec b, Vec d) {
+  const Vec delta = a - d;
+  return squareRoot((b * 4.0) * b + delta * delta) * 0.5;
+}
+
 template <bool plusZeroDelta = false>
 VELQUIN_LANES void eigenvalues(Vec a, Vec b, Vec d, Vec& upper, Vec& lower, Vec& quotient,
                                Vec& r) {
   const Vec m = (a + d) * 0.5;
   const Vec delta = a - d;
-  r = squareRoot((b * 4.0) * b + delta * delta) * 0.5;
+  r = halfGapOf(a, b, d);
   const Vec sigma = selectNested(delta >= 0.0, 1.0, -1.0, -1.0);  // +-0 -> +1, NaN -> -1
   const Vec f = sigma * r;
   upper = m + f;

@@ -257,6 +257,25 @@ VELQUIN_LANES Vec tanhOverArgument(Vec z) {
   return 1.0 + z * ((p1 + p2 * z) + w * ((p3 + p4 * z) + w * p5));
 }
 
+// atanh(t)/t for |t| <= 1/16, from z = t^2: the factor that makes the
+// divided difference (ln l1 - ln l2)/(l1 - l2) = (atanh(t)/t)/m of nearly
+// equal eigenvalues m +- r, t = r/m, from m alone, with no difference to
+// cancel (lane_careful_form.h).
+//
+// Approximation: 1 + z*P(z), z <= 2^-8, P of degree 4, minimax (error of
+// the function 2^-60.7; kernel/math/derive). z*P(z) <= 2^-9.5, so the sum
+// is rounded about once.
+// Error: below one ulp; largest measured 0.503 ulp.
+VELQUIN_LANES Vec atanhOverArgument(Vec z) {
+  const double p0 = 0.3333333333333335;      // 0x3FD5555555555558
+  const double p1 = 0.19999999999823562;     // 0x3FC999999998A149
+  const double p2 = 0.14285714646886435;     // 0x3FC249249A0AB52F
+  const double p3 = 0.11110852449432153;     // 0x3FBC719BB7028A81
+  const double p4 = 0.0916644842504608;      // 0x3FB77752DA0F78BF
+  const Vec w = z * z;
+  return 1.0 + z * ((p0 + p1 * z) + w * ((p2 + p3 * z) + w * p4));
+}
+
 // select(m, to, previous) where `previous` holds `from` in every lane in
 // which m holds, as in nested intervals (each mask implies the one before):
 // without a blend instruction, one xor with from ^ to is cheaper.
@@ -417,6 +436,7 @@ VELQUIN_LANES Vec elementary(ElementaryFunction function, Vec x) {
     case ElementaryFunction::Exp: return exponential(x);
     case ElementaryFunction::TanhOverArgument: return tanhOverArgument(x);
     case ElementaryFunction::ExpMinusOneNearZero: return exponentialMinusOneNearZero(x);
+    case ElementaryFunction::AtanhOverArgument: return atanhOverArgument(x);
   }
   return x;
 }

@@ -72,6 +72,15 @@ VELQUIN_LANES void carefulResults<MatrixFunction::Exp>(const ExpBatch& batch, ui
   }
 }
 
+// Every element is the rotation's or the careful form's.
+template <>
+VELQUIN_LANES void afterStoring<MatrixFunction::Exp>(const ExpBatch& /*batch*/,
+                                                     const int* /*kind*/, const Vec* /*theta*/,
+                                                     const Vec* /*g*/, const Vec* /*h*/,
+                                                     const double* /*input*/,
+                                                     double* /*output*/,
+                                                     uint64_t /*groupCount*/) {}
+
 template <>
 VELQUIN_LANES bool runBatch<MatrixFunction::Exp>(const double* input, double* output,
                                                  uint64_t groupCount) {

@@ -104,6 +104,16 @@ VELQUIN_LANES void carefulResults(const BatchState<function>& /*batch*/, uint64_
   static_assert(functionWithoutSteps<function>, "the careful lanes after the rotation");
 }
 
+// Step 5, once every group of the batch is stored: what the function
+// writes again over some groups, from the block and the steps' arrays.
+template <MatrixFunction function>
+VELQUIN_LANES void afterStoring(const BatchState<function>& /*batch*/, const int* /*kind*/,
+                                const Vec* /*theta*/, const Vec* /*g*/, const Vec* /*h*/,
+                                const double* /*input*/, double* /*output*/,
+                                uint64_t /*groupCount*/) {
+  static_assert(functionWithoutSteps<function>, "what is written after the groups");
+}
+
 // Every function's steps, one header each.
 #include "lane_log_steps.h"
 #include "lane_exp_steps.h"
@@ -148,6 +158,7 @@ VELQUIN_LANES bool batchSteps(const BatchState<function>& batch, const double* i
     }
     storeBlocks(output + 4 * laneCount * i, l11, l12, l22);
   }
+  afterStoring<function>(batch, kind, theta, g, h, input, output, groupCount);
   return true;
 }
 
@@ -157,9 +168,10 @@ VELQUIN_LANES bool batchSteps(const BatchState<function>& batch, const double* i
 using OneBlockAtATime = bool (*)(MatrixFunction function, const double* input, double* output,
                                  uint64_t blockCount);
 
-// The stack, a batch at a time. The last blocks that fill no group are run
-// as one group padded with identity blocks, copied in and out a double at
-// a time through volatile accesses: left to itself, a compiler may widen
+// The stack, a batch at a time; a batch reads its blocks again after it
+// has written its results (afterStoring), so the two never overlap. The
+// last blocks that fill no group are run as one group padded with identity
+// blocks, copied in and out a double at a time through volatile accesses: left to itself, a compiler may widen
 // such a copy into masked vector loads and stores over the whole group,
 // which touch (masked-off) memory past the end of the stack, where an
 // emulator of those instructions may fault.
@@ -180,15 +192,15 @@ VELQUIN_LANES bool runStack(const double* input, double* output, uint64_t blockC
   const uint64_t k = laneCount * groupCount;
   const uint64_t rest = blockCount - k;
   if (rest == 0) return true;
-  double padded[4 * laneCount];
+  double padded[4 * laneCount], result[4 * laneCount];
   copyOneByOne(padded, input + 4 * k, 4 * rest);
   for (uint64_t i = 4 * rest; i < 4 * laneCount; ++i) {
     padded[i] = i % 4 == 0 || i % 4 == 3 ? 1.0 : 0.0;
   }
-  if (!runBatch<function>(padded, padded, 1)) {
+  if (!runBatch<function>(padded, result, 1)) {
     return oneBlockAtATime(function, input + 4 * k, output + 4 * k, rest);
   }
-  copyOneByOne(output + 4 * k, padded, 4 * rest);
+  copyOneByOne(output + 4 * k, result, 4 * rest);
   return true;
 }
 

@@ -11,19 +11,18 @@
 // library's in the last bit, so where a pattern differs the plain reading
 // is also tried with each of its five function results moved by one ulp.
 //
-// That reading holds for the blocks the formula serves: a NaN or infinite
-// entry, or, for the logarithm, eigenvalues (as the formula computes them,
-// bit for bit the kernel's) in [2^-430, 2^430] within a factor 2^10 of
-// each other. Every other block is held to the exact function of the
-// stored block. The logarithm (exact_log.h): a positive definite block
-// within 1e-13 normwise; one with det = 0 and a positive trace has no
-// finite element and a -inf; any other is NaN everywhere. The exponential
-// (exact_exp.h), every block with finite entries: each element by the
+// That reading holds for the blocks with a NaN or infinite entry. Every
+// block with finite entries is held to the exact function of the stored
+// block, element by element, which the plain reading's off-diagonal is not
+// where the eigenvalues nearly agree. The logarithm (exact_log.h): a
+// positive definite block within 1e-13 normwise and each element within
+// 1e-13 max(1, kappa_ij) |L_ij| of itself (elementwiseLogError); one with
+// det = 0 and a positive trace has no finite element and a -inf; any other
+// is NaN everywhere. The exponential (exact_exp.h): each element by the
 // elementwise contract's words with the bound the kernel's comments derive
 // (derivedExpBound: 8.3e-15 max(1, max|Y|) in the normal range), within it
 // of itself (of 2^-1022 below the normal doubles), inf where it exceeds the
-// largest double by more, its sign right, never NaN; the plain reading's
-// off-diagonal is not that close where the eigenvalues nearly agree.
+// largest double by more, its sign right, never NaN.
 //
 // Against itself, bit for bit, NaN bits included: every kernel
 // path the CPU supports and the dispatching entry point give the portable
@@ -137,19 +136,9 @@ bool finiteEntries(const double* block) {
   return std::isfinite(block[0]) && std::isfinite(block[2]) && std::isfinite(block[3]);
 }
 
-// Whether each function's formula serves the block (see above).
-bool logFormulaServes(const double* block) {
-  if (!finiteEntries(block)) return true;
-  double upper, lower;
-  formulaEigenvalues(block, upper, lower);
-  return upper >= 0x1p-430 && upper <= 0x1p430 && upper * 0x1p-10 < lower &&
-         lower * 0x1p-10 < upper;
-}
-
-// The exponential's: only a NaN or infinite entry is judged by the plain
-// reading; every finite block against the exact exponential, element by
-// element.
-bool expFormulaServes(const double* block) { return !finiteEntries(block); }
+// Whether the plain reading judges the block (see above): a NaN or
+// infinite entry.
+bool plainReadingJudges(const double* block) { return !finiteEntries(block); }
 
 bool agreesWithExactExp(const double* block, const double* kernel) {
   testing_support::ExpReference ref;
@@ -167,7 +156,8 @@ bool agreesWithExactLog(const double* block, const double* kernel) {
   testing_support::exactLog(block, ref);
   bool agrees = true;
   if (ref.positiveDefinite) {
-    agrees = testing_support::normwiseError(kernel, ref) <= 1e-13;
+    agrees = testing_support::normwiseError(kernel, ref) <= 1e-13 &&
+             testing_support::elementwiseLogError(kernel, ref) <= 1e-13;
   } else if (ref.detSign == 0 && ref.traceSign > 0) {
     bool minusInf = false;
     for (int i = 0; i < 4; ++i) {
@@ -224,19 +214,18 @@ std::vector<double> resultOn(const testing_support::MatrixFunction& function,
   return std::vector<double>(out.data(), out.data() + 4 * blockCount);
 }
 
-// How a function's results are judged: which blocks the formula serves,
-// the C library's function of the plain reading, and the exact function
-// for the others. No default: a new function stops the build here.
+// How a function's results are judged: the C library's function of the
+// plain reading, and the exact function. No default: a new function stops
+// the build here.
 struct Judge {
-  bool (*formulaServes)(const double* block);
   Function plainFunction;
   bool (*agreesWithExact)(const double* block, const double* result);
 };
 
 Judge judgeOf(velquin::MatrixFunction function) {
   switch (function) {
-    case velquin::MatrixFunction::Log: return {logFormulaServes, std::log, agreesWithExactLog};
-    case velquin::MatrixFunction::Exp: return {expFormulaServes, std::exp, agreesWithExactExp};
+    case velquin::MatrixFunction::Log: return {std::log, agreesWithExactLog};
+    case velquin::MatrixFunction::Exp: return {std::exp, agreesWithExactExp};
   }
   abort();
 }
@@ -262,7 +251,7 @@ void check(const testing_support::MatrixFunction& function, const std::vector<do
         if (bitsOf(result[i]) != 0) fail(name, "block written after the failing one", input, k);
       continue;
     }
-    if (judge.formulaServes(block)) {
+    if (plainReadingJudges(block)) {
       if (!agreesWithPlainReading(block, result, judge.plainFunction))
         fail(name, "result differs from the plain reading", input, k);
     } else if (k < distinctCount && !judge.agreesWithExact(block, result)) {

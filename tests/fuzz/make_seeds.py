@@ -27,6 +27,10 @@ def raw_block(a, b, d):
     return raw(a) + raw(b) + raw(d) + bytes([SYMMETRIC])
 
 
+def from_bits(bits):
+    return struct.unpack("<d", struct.pack("<Q", bits))[0]
+
+
 # A block of the families the closed form does not serve (fuzz_input.h's
 # takeFamilyBlock): eigenvalues (1 + fraction/256) 2^exponent and 2^-4r of
 # it, at angle (turn - 128) pi/256.
@@ -92,6 +96,14 @@ SEEDS = {
                                           raw_block(0.0, 5e-324, 1.0),
                                           raw_block(1.7976931348623157e308, 1.7976931348623157e308,
                                                     1.7976931348623157e308)),
+        "elements_of_their_own": kernel(14, 0, 4, raw_block(2.0, 1e-20, 2.0), raw_block(1.0, 1e-9, 1.0),
+                                        raw_block(1e-3, 1e-12, 1e-3), raw_block(1e10, 1.0, 1e10),
+                                        raw_block(1e300, 1e290, 1e300),
+                                        raw_block(from_bits(0x647433798D97B4F0), from_bits(0x56244D1C0B3CDC6C),
+                                                  from_bits(0x647433798D97B4F1)),
+                                        raw_block(from_bits(0x7FEE9EFEA8874718), from_bits(0x7F42C772EFF1FAE0),
+                                                  from_bits(0x7FEE9EFEA8874718)),
+                                        raw_block(1024.0, 1e-3, 1.2)),
         "ill_conditioned_families": kernel(40, 0, 21, family(0, 0, 3, 150), family(0, 77, 10, 20),
                                            family(-3, 5, 100, 128), family(1000, 255, 0, 200),
                                            family(1023, 255, 2, 100), family(-1074, 0, 0, 140),

@@ -218,7 +218,8 @@ std::vector<double> within(double low, double high, const std::vector<double>& i
 }
 
 // tanh(x)/x from z = x^2 >= 0, which the kernel's closed form makes as r*r
-// of a half-gap r < 1/16: subnormal or 0 for a tiny r.
+// of a half-gap r < 1/16: subnormal or 0 for a tiny r; and atanh(t)/t from
+// z = t^2, t = r/m <= 1/16 of nearly equal eigenvalues, on the same domain.
 std::vector<double> tanhInputs() {
   std::mt19937_64 random(5);
   std::vector<double> inputs = everyBinade(-8, 300, false, random);
@@ -241,13 +242,15 @@ std::vector<double> expm1Inputs() {
   return within(-halfLn2, halfLn2, inputs);
 }
 
-// tanh(sqrt z)/sqrt z, and 1 at z = 0: the exact value of tanhOverArgument.
-int tanhOverSquareRoot(mpfr_ptr y, mpfr_srcptr z, mpfr_rnd_t rounding) {
+// f(sqrt z)/sqrt z, and 1 at z = 0: for f = tanh the exact value of
+// tanhOverArgument, for f = atanh that of atanhOverArgument.
+template <MpfrFunction f>
+int overSquareRoot(mpfr_ptr y, mpfr_srcptr z, mpfr_rnd_t rounding) {
   if (mpfr_zero_p(z)) return mpfr_set_ui(y, 1, rounding);
   mpfr_t x;
   mpfr_init2(x, mpfr_get_prec(y) + 32);
   mpfr_sqrt(x, z, MPFR_RNDN);
-  mpfr_tanh(y, x, MPFR_RNDN);
+  f(y, x, MPFR_RNDN);
   const int inexact = mpfr_div(y, y, x, rounding);
   mpfr_clear(x);
   return inexact;
@@ -281,7 +284,7 @@ const Row rows[] = {
      "every binade of [-pi/4, pi/4], both signs; the interval; around its ends", 1.0},
     {"cos", ElementaryFunction::Cos, mpfr_cos, angleInputs,
      "every binade of [-pi/4, pi/4], both signs; the interval; around its ends", 1.0},
-    {"tanh_over_x", ElementaryFunction::TanhOverArgument, tanhOverSquareRoot, tanhInputs,
+    {"tanh_over_x", ElementaryFunction::TanhOverArgument, overSquareRoot<mpfr_tanh>, tanhInputs,
      "z = x^2: every binade of [0, 2^-8], subnormals included; the interval; [0, 2^-20]; "
      "around 2^-8, 2^-9 and 0",
      1.0},
@@ -289,6 +292,11 @@ const Row rows[] = {
      "every binade of [-ln2/2, ln2/2], both signs, subnormals included; the interval; "
      "[1/4, ln2/2]; [-2^-20, 2^-20]; around its ends, +-0.34 and 0",
      1.1},
+    {"atanh_over_x", ElementaryFunction::AtanhOverArgument, overSquareRoot<mpfr_atanh>,
+     tanhInputs,
+     "z = t^2: every binade of [0, 2^-8], subnormals included; the interval; [0, 2^-20]; "
+     "around 2^-8, 2^-9 and 0",
+     1.0},
 };
 
 // One row of the table on one path.

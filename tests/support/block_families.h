@@ -11,6 +11,8 @@
 #include <cmath>
 #include <cstdio>
 #include <random>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "matrix_functions.h"
@@ -42,12 +44,17 @@ inline std::vector<double> stackOf(const std::vector<Block>& blocks) {
 }
 
 // Each block's result of `function` by every path this machine runs and by
-// the entry point, and last by the one-block routine; a path it cannot run
-// is named on the output.
-inline std::vector<std::vector<double>> resultsOf(const MatrixFunction& function,
-                                                  const std::vector<Block>& blocks) {
+// the entry point, and last by the one-block routine, each with its name;
+// a path it cannot run is named on the output.
+struct NamedResult {
+  std::string name;
+  std::vector<double> values;
+};
+
+inline std::vector<NamedResult> namedResultsOf(const MatrixFunction& function,
+                                               const std::vector<Block>& blocks) {
   const std::vector<double> stack = stackOf(blocks);
-  std::vector<std::vector<double>> results;
+  std::vector<NamedResult> results;
   for (const StackRunner& runner : everyStackRunner()) {
     if (runner.function != &function) continue;
     if (!runnable(runner)) {
@@ -56,11 +63,18 @@ inline std::vector<std::vector<double>> resultsOf(const MatrixFunction& function
     }
     std::vector<double> out(stack.size(), 0.0);
     EXPECT_TRUE(runStack(runner, stack.data(), out.data(), blocks.size())) << runner.name;
-    results.push_back(out);
+    results.push_back({runner.name, out});
   }
   std::vector<double> alone(stack.size(), 0.0);
   for (size_t k = 0; k < blocks.size(); ++k) function.block(&stack[4 * k], &alone[4 * k]);
-  results.push_back(alone);
+  results.push_back({"one_block", alone});
+  return results;
+}
+
+inline std::vector<std::vector<double>> resultsOf(const MatrixFunction& function,
+                                                  const std::vector<Block>& blocks) {
+  std::vector<std::vector<double>> results;
+  for (NamedResult& result : namedResultsOf(function, blocks)) results.push_back(std::move(result.values));
   return results;
 }
 

@@ -13,10 +13,13 @@
 namespace velquin {
 
 // The kernel's own elementary functions, as a path compiles them; the
-// last two are the exponential's helpers on their own domains:
-// TanhOverArgument is tanh(x)/x of z = x^2 for |x| <= 1/16 (its argument
-// is z), ExpMinusOneNearZero is e^x - 1 for |x| <= ln2/2.
-enum class ElementaryFunction { Log, Atan, Sin, Cos, Exp, TanhOverArgument, ExpMinusOneNearZero };
+// last three are helpers on their own domains, the exponential's two and
+// the logarithm's one: TanhOverArgument is tanh(x)/x of z = x^2 for
+// |x| <= 1/16 (its argument is z), ExpMinusOneNearZero is e^x - 1 for
+// |x| <= ln2/2, AtanhOverArgument is atanh(t)/t of z = t^2 for |t| <= 1/16.
+enum class ElementaryFunction {
+  Log, Atan, Sin, Cos, Exp, TanhOverArgument, ExpMinusOneNearZero, AtanhOverArgument
+};
 
 // CPU features a path needs beyond its CPU family's baseline.
 enum CpuFeature : uint32_t {

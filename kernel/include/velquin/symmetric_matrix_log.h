@@ -29,6 +29,8 @@ void symmetricMatrixLog(const double* input, double* output);
 // Returns false at the first block with |M12 - M21| > symmetryTolerance:
 // blocks before it hold their results, it and every later block are left
 // untouched. Returns true when every block passed (and for blockCount 0).
+// The two stacks must not overlap: some blocks are read again after
+// results are written.
 bool symmetricMatrixLogStack(const double* input, double* output,
                              uint64_t blockCount);
 

@@ -23,6 +23,8 @@ exp).
         P(z) = (cos(sqrt z) - 1 + z/2)/z^2,              P(0) = 1/24
   exp:  e^r = 1 + r + r*r*P(r),     |r| <= ln2/2, x = k ln2 + r
         P(r) = (e^r - 1 - r)/r^2,                        P(0) = 1/2
+  atanh(t)/t = 1 + z*P(z),         |t| <= 1/16 (the logarithm's nearly
+        P(z) = (atanh(sqrt z)/sqrt z - 1)/z, P(0) = 1/3  equal eigenvalues)
 
 And one polynomial that is the Taylor series itself, not a minimax one,
 whose error is reported the same way:
@@ -74,6 +76,13 @@ def function_exp(r):
     if abs(r) < mpf(10) ** -20:
         return mpf(1) / 2 + r / 6 + r * r / 24 + r ** 3 / 120
     return (mpmath.expm1(r) - r) / (r * r)
+
+
+def function_atanh_over_x(z):
+    if z == 0:
+        return mpf(1) / 3
+    x = mpmath.sqrt(z)
+    return (mpmath.atanh(x) / x - 1) / z
 
 
 def function_tanh_over_x(z):
@@ -196,6 +205,9 @@ def main():
     r_max = mpmath.log(2) / 2 * (1 + mpf(2) ** -40)
     tables.append(("exp", function_exp, r_max, 10,
                    lambda r: r * r * function_exp(r) / mpmath.exp(r), -r_max))
+    # atanh(t)/t for the logarithm's off-diagonal: t = r/m <= 1/16.
+    tables.append(("atanh(t)/t", function_atanh_over_x, mpf(1) / 256, 4,
+                   lambda z: z * function_atanh_over_x(z) / (1 + z * function_atanh_over_x(z))))
     for name, function, zmax, degree, share, *low in tables:
         zmin = low[0] if low else 0
         variable = "r" if zmin else "z"
