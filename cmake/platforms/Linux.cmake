@@ -1,7 +1,10 @@
 # MATLAB on Linux: velquin.mexa64 and velquinexp.mexa64, each an ELF
-# shared object exporting only mexFunction, that needs libmx, libmex and
-# the C library and nothing else; MATLAB ships its own libstdc++ and
-# libgcc_s, so a module must not ask for them.
+# shared object exporting only mexFunction, that needs libmx and libmex and
+# nothing else, not even the C library, from which it imports no symbol but
+# the weak references of the C runtime's start files, which resolve to
+# nothing where absent (tests/linux/check_linux_module.py holds it to
+# that); MATLAB ships its own libstdc++ and libgcc_s, so a module must not
+# ask for them.
 set(VELQUIN_MATLAB_PLATFORM mexa64)
 
 function(velquin_export_only_mex_function target)

@@ -34,8 +34,9 @@ struct KernelPath {
   const char* name;
   uint32_t requiredFeatures;  // CpuFeature bits
   // The fewest blocks from which it is faster than every narrower path of
-  // its CPU family (measured): a wider group of lanes pays once the
-  // narrower path would need a second group.
+  // its CPU family (measured on x86-64; NEON's, which no AArch64 CPU here
+  // could time, is SSE2's): a wider group of lanes pays once the narrower
+  // path would need a second group.
   uint64_t smallestStack;
   bool (*stack)(MatrixFunction function, const double* input, double* output,
                 uint64_t blockCount);
@@ -76,8 +77,8 @@ enum class FeatureRecord {
 FeatureRecord buildFeatureRecord();
 
 // From this many blocks on, the choice reads `record`: below, what reading
-// it costs is not won back, and the widest path that needs no feature is
-// taken.
+// it costs is not won back, and the fastest path for the size among those
+// that need no feature is taken.
 uint64_t smallestAskingStack(FeatureRecord record);
 
 // The path symmetricMatrixLogStack and symmetricMatrixExpStack take for a
@@ -90,8 +91,9 @@ const KernelPath& chooseKernelPath(uint64_t blockCount, FeatureRecord record, ui
 const KernelPath& fastestKernelPath(uint64_t blockCount, uint32_t features);
 
 // What CPUID and XGETBV report, as far as the choice needs it: leaf 1's
-// ECX and EDX, leaf 7's EBX and XCR0. A register that was not read (leaf 7
-// and XCR0 are asked only when leaf 1 shows OSXSAVE and AVX) holds 0.
+// ECX and EDX, leaf 7's EBX and XCR0. A register that was not read holds 0:
+// XCR0 is asked only when leaf 1 shows OSXSAVE and AVX, and leaf 7 only
+// when XCR0 also shows the XMM and YMM states saved.
 struct CpuReport {
   uint32_t leaf1Ecx, leaf1Edx, leaf7Ebx;
   uint64_t enabledStates;
