@@ -2,7 +2,8 @@
 # Installs the Debian packages of the named groups, only those missing:
 #   build   building the deliverables and the archives (scripts/build.sh)
 #   test    the test suite, on top of build (scripts/test.sh)
-#   tools   the benchmark chart and the coefficient derivation
+#   tools   the benchmark chart, the coefficient derivation and the
+#           process workers of measure/slices.m
 # Each group is a folder of lists in scripts/deps/, one per part of the
 # build. Needs root, or sudo, when anything is missing.
 #

@@ -1,8 +1,9 @@
-// The kernel's own ln, exp, atan, sin and cos, and the exponential's
-// helpers tanh(x)/x and e^x - 1 near 0, as every path compiles them,
-// against MPFR: each result within its row's bound of the exact value (one
-// ulp; 1.1 for e^x - 1, whose x^2 P(x) rounds on its own) and at most one
-// double from the correctly rounded one, over a table of samples of
+// The kernel's own ln, exp, atan, sin and cos, the exponential's helpers
+// tanh(x)/x and e^x - 1 near 0 and the logarithm's atanh(t)/t, as every
+// path compiles them, against MPFR: each result within its row's bound of
+// the exact value (one ulp; 1.1 for e^x - 1, whose x^2 P(x) rounds on its
+// own) and at most one double from the correctly rounded one, over a
+// table of samples of
 // each domain (every binade, subnormals included, dense intervals, and the
 // points where the reductions change), and the special values of IEEE 754
 // and C; and every wider path's results the portable path's, bit for bit,
