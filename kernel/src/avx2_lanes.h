@@ -43,6 +43,9 @@ VELQUIN_LANES Native nativeZeroUnless(NativeMask m, Native x) { return _mm256_an
 VELQUIN_LANES NativeMask nativeMaskAnd(NativeMask a, NativeMask b) { return _mm256_and_pd(a, b); }
 VELQUIN_LANES bool nativeAll(NativeMask m) { return _mm256_movemask_pd(m) == 0xF; }
 VELQUIN_LANES bool nativeAny(NativeMask m) { return _mm256_movemask_pd(m) != 0; }
+VELQUIN_LANES uint64_t nativeBits(NativeMask m) {
+  return static_cast<uint64_t>(_mm256_movemask_pd(m));
+}
 
 VELQUIN_LANES Native nativeLoad(const double* x) { return _mm256_loadu_pd(x); }
 VELQUIN_LANES void nativeStore(double* y, Native v) { _mm256_storeu_pd(y, v); }

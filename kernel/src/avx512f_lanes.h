@@ -24,8 +24,10 @@ VELQUIN_LANES Native nativeSqrt(Native a) { return _mm512_sqrt_pd(a); }
 VELQUIN_LANES Native nativeNeg(Native a) {
   return asDouble(_mm512_xor_si512(asInt(a), asInt(_mm512_set1_pd(-0.0))));
 }
+// An and with every bit but the sign: GCC 12's _mm512_andnot_si512 passes
+// an undefined register it then warns of, in a function not inlined.
 VELQUIN_LANES Native nativeAbs(Native a) {
-  return asDouble(_mm512_andnot_si512(asInt(_mm512_set1_pd(-0.0)), asInt(a)));
+  return asDouble(_mm512_and_si512(asInt(a), _mm512_set1_epi64(0x7FFFFFFFFFFFFFFF)));
 }
 VELQUIN_LANES Native nativeAnd(Native a, Native b) { return asDouble(_mm512_and_si512(asInt(a), asInt(b))); }
 VELQUIN_LANES Native nativeXor(Native a, Native b) { return asDouble(_mm512_xor_si512(asInt(a), asInt(b))); }
@@ -79,6 +81,7 @@ VELQUIN_LANES NativeMask nativeMaskAnd(NativeMask a, NativeMask b) { return stat
 #endif
 VELQUIN_LANES bool nativeAll(NativeMask m) { return m == 0xFF; }
 VELQUIN_LANES bool nativeAny(NativeMask m) { return m != 0; }
+VELQUIN_LANES uint64_t nativeBits(NativeMask m) { return m; }
 
 // Element indices of two registers, 0-7 the first and 8-15 the second.
 VELQUIN_LANES __m512i indices(int i0, int i1, int i2, int i3, int i4, int i5, int i6, int i7) {

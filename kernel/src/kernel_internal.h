@@ -44,6 +44,27 @@
 #define VELQUIN_LANES inline
 #endif
 
+// A rare step of the stack driver, kept out of the step loops it is
+// called from, so that it does not take their registers.
+#if defined(__GNUC__) || defined(__clang__)
+#define VELQUIN_RARE __attribute__((noinline))
+#elif defined(_MSC_VER)
+#define VELQUIN_RARE __declspec(noinline)
+#else
+#define VELQUIN_RARE
+#endif
+
+// The index of the lowest set bit of x != 0.
+inline uint64_t lowestSetBit(uint64_t x) {
+#if defined(__GNUC__) || defined(__clang__)
+  return static_cast<uint64_t>(__builtin_ctzll(x));
+#else
+  uint64_t i = 0;
+  while ((x >> i & 1) == 0) ++i;
+  return i;
+#endif
+}
+
 // VELQUIN_TARGET_BEGIN("avx2") ... VELQUIN_TARGET_END: the functions
 // between are compiled for that instruction set, whatever the build's
 // flags (a module is built once for every CPU of its family, and each

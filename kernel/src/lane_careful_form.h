@@ -387,15 +387,23 @@ VELQUIN_LANES void smallerFromDeterminant(Vec upper, Vec lower, Vec upperBias, V
 // against 1e-13 c^2 (c^2 + s^2 R), at R = 2^10 0.56. (A moderate or careful
 // lane's smaller eigenvalue is det's; smallerFromDeterminant.)
 //
-// Where they are found: in the rotation step, from theta, g and h, by a
-// test without a branch (elementLanes: cancelling by 256, or
-// smallAngle); the groups it finds, and those with a
-// careful lane, are gathered once the batch is stored, and their elements
-// made (ownElements) and written over the rotation's.
-VELQUIN_LANES Mask elementLanes(Vec theta, Vec g, Vec h) {
-  const Vec angle = clearSign(theta), gap = clearSign(g - h);
-  const Mask cancelling = both(angle > 0.0, gap * 256.0 < clearSign(g + h) + 1.0);
-  return either(cancelling, both(angle < 0.05, both(gap > 5.9, gap < 7.0)));
+// Where they are found: in the rotation step, by a test without a branch
+// on the rotation's s^2 and h - g (elementLanes), wider than ownElements'
+// own: cancelling by 256 at any angle, or s^2 < 0.0025 (which holds
+// wherever angle < 0.05 does: sin^2 0.05 < 0.002499) with
+// |gap - 6.5| < 0.625 (wherever 5.9 < gap < 7 does; gap - 6.5 is exact
+// there), in fewer operations; false for a NaN gap. A group with such a
+// lane, or with a careful one, has its bit set; once the batch is stored,
+// those lanes are gathered block by block, across the batches, until they
+// fill a group of their own, whose elements ownElements makes, each lane by
+// its own exact test, and writes over the rotation's: one group of
+// ownElements for every laneCount such blocks, wherever they fall (the
+// stack driver's Pending), rather than one for each group that holds one;
+// a group whose every lane is gathered is made where it is.
+VELQUIN_LANES Mask elementLanes(Vec sineSquared, Vec g, Vec h, Vec hMinusG) {
+  const Vec gap = clearSign(hMinusG);
+  const Mask cancelling = gap * 256.0 < clearSign(g + h) + 1.0;
+  return either(cancelling, both(sineSquared < 0.0025, clearSign(gap - 6.5) < 0.625));
 }
 
 // ln(l1/l2) = ln(1 + x), x = 2r/l2 = 2r l1/det, as ln s + c/s with
@@ -437,7 +445,7 @@ VELQUIN_LANES Vec dividedDifference(Vec x, Vec y, Vec z, Vec m, Vec r, Vec big, 
 
 // The elements of one gathered group, `group` its four elements as
 // loadBlocks takes them, theta, g and h the steps', `careful` its careful
-// lanes in a careful group (else null), in place of the rotation's l11,
+// lanes (null where it has none), in place of the rotation's l11,
 // l12, l22 where the lane needs them: its other lanes from the formula's
 // own eigenvalues m +- r, its careful ones from the block scaled to
 // X' = 2^-k X, where b' 2^64 and D' 2^-64 keep every bit.

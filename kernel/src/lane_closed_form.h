@@ -106,13 +106,17 @@ VELQUIN_LANES Vec halfAngle(Vec arctangentOfQuotient) {
 }
 
 // Steps 8 and 9: R diag(g, h) R^T from the angle theta and g = F(m + f),
-// h = F(m - f).
-VELQUIN_LANES void rotated(Vec theta, Vec g, Vec h, Vec& l11, Vec& l12, Vec& l22) {
-  Vec s, c;
-  sineCosine(theta, s, c);
+// h = F(m - f); rotatedBy from its sine s and cosine c.
+VELQUIN_LANES void rotatedBy(Vec s, Vec c, Vec g, Vec h, Vec& l11, Vec& l12, Vec& l22) {
   l11 = (s * s) * h + (c * c) * g;
   l12 = -((s * c) * (h - g));
   l22 = (c * c) * h + (s * s) * g;
+}
+
+VELQUIN_LANES void rotated(Vec theta, Vec g, Vec h, Vec& l11, Vec& l12, Vec& l22) {
+  Vec s, c;
+  sineCosine(theta, s, c);
+  rotatedBy(s, c, g, h, l11, l12, l22);
 }
 
 // Steps 8 and 9 for the exponential, g = e^(m + f) and h = e^(m - f),

@@ -14,6 +14,7 @@
 //   < <= > >= ==        ordered comparisons (false when either is NaN)
 //   isNaN, either, both unordered test; or, and of two masks
 //   anyLane, everyLane  whether a mask holds in some lane, in every lane
+//   laneBits            a mask as an integer, bit i for lane i
 //   select(m, t, f)     t where m holds, else f
 //   zeroUnless(m, x)    x where m holds, else +0 (select(m, x, 0), cheaper)
 //   selectIsBlend       whether select is one instruction (else and/andnot/or)

@@ -72,19 +72,28 @@ VELQUIN_LANES void carefulResults<MatrixFunction::Exp>(const ExpBatch& batch, ui
   }
 }
 
-// Every element is the rotation's or the careful form's.
+// Every element is the rotation's or the careful form's, written with its
+// batch: nothing is left for later.
+template <>
+struct Pending<MatrixFunction::Exp> {};
+
+template <>
+inline void writePending<MatrixFunction::Exp>(Pending<MatrixFunction::Exp>& /*pending*/) {}
+
 template <>
 VELQUIN_LANES void afterStoring<MatrixFunction::Exp>(const ExpBatch& /*batch*/,
                                                      const int* /*kind*/, const Vec* /*theta*/,
                                                      const Vec* /*g*/, const Vec* /*h*/,
                                                      const double* /*input*/,
-                                                     double* /*output*/,
-                                                     uint64_t /*groupCount*/) {}
+                                                     double* /*output*/, uint64_t /*groupCount*/,
+                                                     Pending<MatrixFunction::Exp>& /*pending*/) {}
 
 template <>
 VELQUIN_LANES bool runBatch<MatrixFunction::Exp>(const double* input, double* output,
-                                                 uint64_t groupCount) {
+                                                 uint64_t groupCount,
+                                                 Pending<MatrixFunction::Exp>& pending) {
   Vec halfGaps[batchGroups];
   Mask carefulLanes[batchGroups];
-  return batchSteps<MatrixFunction::Exp>({halfGaps, carefulLanes}, input, output, groupCount);
+  return batchSteps<MatrixFunction::Exp>({halfGaps, carefulLanes}, input, output, groupCount,
+                                         pending);
 }

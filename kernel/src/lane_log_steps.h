@@ -1,9 +1,9 @@
 // The logarithm's steps of the stack driver (lane_stack.h): the blocks that
 // take its careful forms (lane_careful_form.h), the logarithms of the
-// eigenvalues, the rotation back, where the groups with an element the
-// formula does not give are gathered, and those elements, written over the
-// rotation's once the batch is stored. No include guard: once per path,
-// from lane_stack.h.
+// eigenvalues, the rotation back, where the lanes with an element the
+// formula does not give are found, and those elements, made for a group of
+// such blocks gathered from the stored batches and written over the
+// rotation's. No include guard: once per path, from lane_stack.h.
 
 template <>
 struct BatchState<MatrixFunction::Log> {
@@ -17,10 +17,15 @@ struct BatchState<MatrixFunction::Log> {
   Mask* upperFromDet;
   Mask* lowerFromDet;
   Mask* carefulLanes;
-  // Whether the rotation step found a lane of the group that may need its
-  // own elements: 1 in such a lane, else 0 (lanes rather than anyLane's
-  // answer, which, stored as an integer, keeps GCC from vectorizing the
-  // portable path's rotation).
+  // The groups of the batch that may need their own elements, bit i for
+  // group i: those with a lane the rotation step found, and the careful
+  // ones (set by groupKind). On the portable path, whose rotation GCC
+  // vectorizes across its one-block groups, which an integer built across
+  // them would stop, the rotation step stores 1 or 0 per group in `needed`
+  // instead, made bits after the rotation.
+  static_assert(batchGroups <= 64, "a bit for every group of a batch");
+  uint64_t* flaggedGroups;
+  uint64_t* carefulGroups;
   Vec* needed;
 };
 using LogBatch = BatchState<MatrixFunction::Log>;
@@ -32,6 +37,7 @@ VELQUIN_LANES void groupKind<MatrixFunction::Log>(const LogBatch& batch, uint64_
   if (!everyLane(plainLanes(upper, lower))) {
     kind = otherKindInputs(a, b, d, upper, lower, quotient, batch.upperBias[i], batch.lowerBias[i],
                            batch.upperFromDet[i], batch.lowerFromDet[i], batch.carefulLanes[i]);
+    *batch.carefulGroups |= static_cast<uint64_t>(kind == carefulGroup) << i;
   }
 }
 
@@ -74,58 +80,153 @@ VELQUIN_LANES void eigenvalueFunctions<MatrixFunction::Log>(const LogBatch& batc
   }
 }
 
-// The rotation, and whether the group holds a lane whose elements the
-// formula may not give (elementLanes): tested here, where theta, g and h
+// The rotation, and whether the group may need its own elements
+// (elementLanes): tested here, where g, h, the rotation's s^2 and h - g
 // are at hand, without a branch.
 template <>
 VELQUIN_LANES void rotatedBack<MatrixFunction::Log>(const LogBatch& batch, uint64_t i, Vec theta,
                                                     Vec g, Vec h, const double* /*group*/,
                                                     Vec& l11, Vec& l12, Vec& l22) {
-  rotated(theta, g, h, l11, l12, l22);
-  batch.needed[i] = zeroUnless(elementLanes(theta, g, h), 1.0);
+  Vec s, c;
+  sineCosine(theta, s, c);
+  rotatedBy(s, c, g, h, l11, l12, l22);
+  const Mask flagged = elementLanes(s * s, g, h, h - g);
+  if constexpr (laneCount == 1) {
+    batch.needed[i] = zeroUnless(flagged, 1.0);
+  } else {
+    *batch.flaggedGroups |= static_cast<uint64_t>(anyLane(flagged)) << i;
+  }
 }
 
-// Its careful lanes took their careful inputs in the first step.
+// Its careful lanes took their careful inputs in the first step (and are
+// gathered with the lanes the rotation step found, once the batch is
+// stored).
 template <>
-VELQUIN_LANES void carefulResults<MatrixFunction::Log>(const LogBatch& batch, uint64_t i,
+VELQUIN_LANES void carefulResults<MatrixFunction::Log>(const LogBatch& /*batch*/, uint64_t /*i*/,
                                                        const double* /*group*/, Vec& /*l11*/,
-                                                       Vec& /*l12*/, Vec& /*l22*/) {
-  batch.needed[i] = 1.0;
+                                                       Vec& /*l12*/, Vec& /*l22*/) {}
+
+// The blocks gathered for their own elements, up to a group of them: each
+// one's four elements as loadBlocks takes them, theta, g and h, 1 where it
+// is careful (else 0), and where its stored result is.
+template <>
+struct Pending<MatrixFunction::Log> {
+  double blocks[4 * laneCount];
+  double theta[laneCount], g[laneCount], h[laneCount], careful[laneCount];
+  double* results[laneCount];
+  uint64_t count = 0;
+};
+using LogPending = Pending<MatrixFunction::Log>;
+
+// The gathered blocks' elements (ownElements), as one group, each block's
+// stored result read back and written again with them; the group's other
+// places hold identity blocks, which keep the formula's elements. Out of
+// line: a rare step, called from the stack driver and the batches.
+template <>
+VELQUIN_RARE void writePending<MatrixFunction::Log>(LogPending& pending) {
+  const uint64_t count = pending.count;
+  if (count == 0) return;
+  double l11[laneCount], l12[laneCount], l22[laneCount];
+  for (uint64_t j = 0; j < laneCount; ++j) {
+    const bool held = j < count;
+    double* block = pending.blocks + 4 * j;
+    if (!held) {
+      block[0] = block[3] = 1.0;
+      block[1] = block[2] = 0.0;
+      pending.theta[j] = pending.g[j] = pending.h[j] = pending.careful[j] = 0.0;
+    }
+    l11[j] = held ? pending.results[j][0] : 0.0;
+    l12[j] = held ? pending.results[j][1] : 0.0;
+    l22[j] = held ? pending.results[j][3] : 0.0;
+  }
+  Vec r11 = loadLanes(l11), r12 = loadLanes(l12), r22 = loadLanes(l22);
+  const Mask careful = loadLanes(pending.careful) > 0.0;
+  ownElements(pending.blocks, loadLanes(pending.theta), loadLanes(pending.g),
+              loadLanes(pending.h), anyLane(careful) ? &careful : nullptr, r11, r12, r22);
+  storeLanes(l11, r11);
+  storeLanes(l12, r12);
+  storeLanes(l22, r22);
+  for (uint64_t j = 0; j < count; ++j) {
+    double* result = pending.results[j];
+    result[0] = l11[j];
+    result[1] = result[2] = l12[j];
+    result[3] = l22[j];
+  }
+  pending.count = 0;
 }
 
-// The groups with a lane whose elements the formula may not give or with
-// a careful lane, gathered; then their elements (ownElements), each
-// group's stored result read back and written again with them.
+// The lanes of group i that may need their own elements, found again as
+// the rotation step found them, and its careful lanes (`careful`, null in
+// a group without), each gathered with what its elements are made of,
+// `group` the group's blocks and `result` its stored results; a full group
+// of them made at once. Lane by lane through the set bits: a test of every
+// lane would branch on a different lane in each such group. Out of line,
+// as the batches' rare step.
+VELQUIN_RARE void gatherLanes(LogPending& pending, const Mask* careful, Vec theta, Vec g, Vec h,
+                              const double* group, double* result) {
+  const Vec carefulOnes = careful != nullptr ? zeroUnless(*careful, 1.0) : Vec(0.0);
+  const uint64_t everyLaneBits = laneBits(Vec(0.0) == 0.0);
+  uint64_t needed = laneBits(carefulOnes > 0.0);
+  if (needed != everyLaneBits) {
+    Vec s, c;
+    sineCosine(theta, s, c);
+    needed |= laneBits(elementLanes(s * s, g, h, h - g));
+  }
+  if (needed == everyLaneBits) {
+    // Every lane (a group of careful blocks, say): made where it is.
+    Vec l11, l21, l12, l22;
+    loadBlocks(result, l11, l21, l12, l22);
+    ownElements(group, theta, g, h, careful, l11, l12, l22);
+    storeBlocks(result, l11, l12, l22);
+    return;
+  }
+  double thetaLanes[laneCount], gLanes[laneCount], hLanes[laneCount], carefulLanes[laneCount];
+  storeLanes(thetaLanes, theta);
+  storeLanes(gLanes, g);
+  storeLanes(hLanes, h);
+  storeLanes(carefulLanes, carefulOnes);
+  for (uint64_t lanes = needed; lanes != 0; lanes &= lanes - 1) {
+    const uint64_t j = lowestSetBit(lanes), n = pending.count;
+    for (uint64_t e = 0; e < 4; ++e) pending.blocks[4 * n + e] = group[4 * j + e];
+    pending.theta[n] = thetaLanes[j];
+    pending.g[n] = gLanes[j];
+    pending.h[n] = hLanes[j];
+    pending.careful[n] = carefulLanes[j];
+    pending.results[n] = result + 4 * j;
+    pending.count = n + 1;
+    if (n + 1 == laneCount) writePending<MatrixFunction::Log>(pending);
+  }
+}
+
+// The groups the batch flagged, gathered lane by lane (gatherLanes).
 template <>
 VELQUIN_LANES void afterStoring<MatrixFunction::Log>(const LogBatch& batch, const int* kind,
                                                      const Vec* theta, const Vec* g,
                                                      const Vec* h, const double* input,
-                                                     double* output, uint64_t groupCount) {
-  // Gathered in a loop of its own: in the rotation's, each group's place
-  // in the list would wait for the test of the one before.
-  uint64_t gathered[batchGroups], count = 0;
-  for (uint64_t i = 0; i < groupCount; ++i) {
-    gathered[count] = i;
-    count += anyLane(batch.needed[i] > 0.0) ? 1 : 0;
+                                                     double* output, uint64_t groupCount,
+                                                     LogPending& pending) {
+  uint64_t groups = *batch.flaggedGroups | *batch.carefulGroups;
+  if constexpr (laneCount == 1) {
+    for (uint64_t i = 0; i < groupCount; ++i) {
+      groups |= laneBits(batch.needed[i] > 0.0) << i;
+    }
   }
-  for (uint64_t j = 0; j < count; ++j) {
-    const uint64_t i = gathered[j];
-    double* result = output + 4 * laneCount * i;
-    Vec l11, l21, l12, l22;
-    loadBlocks(result, l11, l21, l12, l22);
+  for (; groups != 0; groups &= groups - 1) {
+    const uint64_t i = lowestSetBit(groups);
     const Mask* careful = kind[i] == carefulGroup ? &batch.carefulLanes[i] : nullptr;
-    ownElements(input + 4 * laneCount * i, theta[i], g[i], h[i], careful, l11, l12, l22);
-    storeBlocks(result, l11, l12, l22);
+    gatherLanes(pending, careful, theta[i], g[i], h[i], input + 4 * laneCount * i,
+                output + 4 * laneCount * i);
   }
 }
 
 template <>
 VELQUIN_LANES bool runBatch<MatrixFunction::Log>(const double* input, double* output,
-                                                 uint64_t groupCount) {
+                                                 uint64_t groupCount, LogPending& pending) {
   Vec upperBias[batchGroups], lowerBias[batchGroups];
   Mask upperFromDet[batchGroups], lowerFromDet[batchGroups], carefulLanes[batchGroups];
-  Vec needed[batchGroups];
+  uint64_t flaggedGroups = 0, carefulGroups = 0;
+  Vec needed[laneCount == 1 ? batchGroups : 1];
   return batchSteps<MatrixFunction::Log>({upperBias, lowerBias, upperFromDet, lowerFromDet,
-                                          carefulLanes, needed},
-                                         input, output, groupCount);
+                                          carefulLanes, &flaggedGroups, &carefulGroups, needed},
+                                         input, output, groupCount, pending);
 }

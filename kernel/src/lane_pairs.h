@@ -59,6 +59,7 @@ VELQUIN_LANES Vec zeroUnless(Mask m, Vec x) {
 VELQUIN_LANES Mask both(Mask a, Mask b) { return {nativeMaskAnd(a.lo, b.lo), nativeMaskAnd(a.hi, b.hi)}; }
 VELQUIN_LANES bool anyLane(Mask m) { return nativeAny(nativeMaskOr(m.lo, m.hi)); }
 VELQUIN_LANES bool everyLane(Mask m) { return nativeAll(nativeMaskAnd(m.lo, m.hi)); }
+VELQUIN_LANES uint64_t laneBits(Mask m) { return nativeBits(m.lo) | nativeBits(m.hi) << nativeLanes; }
 
 VELQUIN_LANES Vec loadLanes(const double* x) {
   return {nativeLoad(x), nativeLoad(x + nativeLanes)};

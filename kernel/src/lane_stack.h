@@ -50,10 +50,22 @@ constexpr bool functionWithoutSteps = false;
 template <MatrixFunction function>
 struct BatchState;
 
+// What the function's batches leave to be written later in the stack,
+// kept from one batch to the next by runStack, and writePending, which
+// writes it: before the stack returns and before a batch goes to the
+// one-block walk, so that the stack's contract holds.
+template <MatrixFunction function>
+struct Pending;
+
+template <MatrixFunction function>
+void writePending(Pending<function>& /*pending*/) {
+  static_assert(functionWithoutSteps<function>, "what is left for later in the stack");
+}
+
 // Runs batchSteps over a batch with the function's arrays.
 template <MatrixFunction function>
-VELQUIN_LANES bool runBatch(const double* /*input*/, double* /*output*/,
-                            uint64_t /*groupCount*/) {
+VELQUIN_LANES bool runBatch(const double* /*input*/, double* /*output*/, uint64_t /*groupCount*/,
+                            Pending<function>& /*pending*/) {
   static_assert(functionWithoutSteps<function>,
                 "a MatrixFunction without its steps: its lane_<function>_steps.h, "
                 "included after the steps' declarations in lane_stack.h");
@@ -62,7 +74,7 @@ VELQUIN_LANES bool runBatch(const double* /*input*/, double* /*output*/,
 
 template <MatrixFunction function>
 VELQUIN_LANES bool batchSteps(const BatchState<function>& batch, const double* input,
-                              double* output, uint64_t groupCount);
+                              double* output, uint64_t groupCount, Pending<function>& pending);
 
 // Step 1, after the eigenvalues: group i's kind, plainGroup on entry, made
 // moderateGroup or carefulGroup (lane_careful_form.h) where a block asks
@@ -105,12 +117,13 @@ VELQUIN_LANES void carefulResults(const BatchState<function>& /*batch*/, uint64_
 }
 
 // Step 5, once every group of the batch is stored: what the function
-// writes again over some groups, from the block and the steps' arrays.
+// writes again over some blocks, from the block and the steps' arrays, now
+// or later (pending).
 template <MatrixFunction function>
 VELQUIN_LANES void afterStoring(const BatchState<function>& /*batch*/, const int* /*kind*/,
                                 const Vec* /*theta*/, const Vec* /*g*/, const Vec* /*h*/,
                                 const double* /*input*/, double* /*output*/,
-                                uint64_t /*groupCount*/) {
+                                uint64_t /*groupCount*/, Pending<function>& /*pending*/) {
   static_assert(functionWithoutSteps<function>, "what is written after the groups");
 }
 
@@ -121,7 +134,7 @@ VELQUIN_LANES void afterStoring(const BatchState<function>& /*batch*/, const int
 // The steps of a batch, for every function.
 template <MatrixFunction function>
 VELQUIN_LANES bool batchSteps(const BatchState<function>& batch, const double* input,
-                              double* output, uint64_t groupCount) {
+                              double* output, uint64_t groupCount, Pending<function>& pending) {
   Vec upper[batchGroups], lower[batchGroups], quotient[batchGroups];
   int kind[batchGroups];
   for (uint64_t i = 0; i < groupCount; ++i) {
@@ -158,7 +171,7 @@ VELQUIN_LANES bool batchSteps(const BatchState<function>& batch, const double* i
     }
     storeBlocks(output + 4 * laneCount * i, l11, l12, l22);
   }
-  afterStoring<function>(batch, kind, theta, g, h, input, output, groupCount);
+  afterStoring<function>(batch, kind, theta, g, h, input, output, groupCount, pending);
   return true;
 }
 
@@ -169,37 +182,44 @@ using OneBlockAtATime = bool (*)(MatrixFunction function, const double* input, d
                                  uint64_t blockCount);
 
 // The stack, a batch at a time; a batch reads its blocks again after it
-// has written its results (afterStoring), so the two never overlap. The
-// last blocks that fill no group are run as one group padded with identity
-// blocks, copied in and out a double at a time through volatile accesses: left to itself, a compiler may widen
+// has written its results (afterStoring), so the two never overlap. What
+// the batches leave pending is written at the end, and before a batch
+// with a failing block goes to the one-block walk. The last blocks that
+// fill no group are run as one group padded with identity blocks, copied
+// in and out a double at a time through volatile accesses: left to itself, a compiler may widen
 // such a copy into masked vector loads and stores over the whole group,
 // which touch (masked-off) memory past the end of the stack, where an
 // emulator of those instructions may fault.
 template <MatrixFunction function>
 VELQUIN_LANES bool runStack(const double* input, double* output, uint64_t blockCount,
                             OneBlockAtATime oneBlockAtATime) {
+  Pending<function> pending;
   const uint64_t groupCount = blockCount / laneCount;
   for (uint64_t k = 0; k < groupCount; k += batchGroups) {
     const uint64_t groups = groupCount - k < batchGroups ? groupCount - k : batchGroups;
     const uint64_t first = 4 * laneCount * k;
+    if (runBatch<function>(input + first, output + first, groups, pending)) continue;
+    writePending<function>(pending);
     // A batch the one-block walk passes (were the two symmetry tests ever
     // to disagree) is written by it, and the stack goes on.
-    if (!runBatch<function>(input + first, output + first, groups) &&
-        !oneBlockAtATime(function, input + first, output + first, laneCount * groups)) {
+    if (!oneBlockAtATime(function, input + first, output + first, laneCount * groups)) {
       return false;
     }
   }
   const uint64_t k = laneCount * groupCount;
   const uint64_t rest = blockCount - k;
-  if (rest == 0) return true;
+  if (rest == 0) {
+    writePending<function>(pending);
+    return true;
+  }
   double padded[4 * laneCount], result[4 * laneCount];
   copyOneByOne(padded, input + 4 * k, 4 * rest);
   for (uint64_t i = 4 * rest; i < 4 * laneCount; ++i) {
     padded[i] = i % 4 == 0 || i % 4 == 3 ? 1.0 : 0.0;
   }
-  if (!runBatch<function>(padded, result, 1)) {
-    return oneBlockAtATime(function, input + 4 * k, output + 4 * k, rest);
-  }
+  const bool passed = runBatch<function>(padded, result, 1, pending);
+  writePending<function>(pending);
+  if (!passed) return oneBlockAtATime(function, input + 4 * k, output + 4 * k, rest);
   copyOneByOne(output + 4 * k, result, 4 * rest);
   return true;
 }

@@ -60,6 +60,9 @@ VELQUIN_LANES NativeMask nativeMaskAnd(NativeMask a, NativeMask b) { return vand
 // Masks are all ones or all zeros in each lane, so the 32-bit halves tell.
 VELQUIN_LANES bool nativeAll(NativeMask m) { return vminvq_u32(vreinterpretq_u32_u64(m)) != 0; }
 VELQUIN_LANES bool nativeAny(NativeMask m) { return vmaxvq_u32(vreinterpretq_u32_u64(m)) != 0; }
+VELQUIN_LANES uint64_t nativeBits(NativeMask m) {
+  return (vgetq_lane_u64(m, 0) & 1) | (vgetq_lane_u64(m, 1) & 2);
+}
 
 VELQUIN_LANES Native nativeLoad(const double* x) { return vld1q_f64(x); }
 VELQUIN_LANES void nativeStore(double* y, Native v) { vst1q_f64(y, v); }

@@ -33,6 +33,7 @@ VELQUIN_LANES Vec zeroUnless(Mask m, Vec x) { return m ? x : 0.0; }
 VELQUIN_LANES Mask both(Mask a, Mask b) { return a && b; }
 VELQUIN_LANES bool anyLane(Mask m) { return m; }
 VELQUIN_LANES bool everyLane(Mask m) { return m; }
+VELQUIN_LANES uint64_t laneBits(Mask m) { return m ? 1 : 0; }
 
 // The square root instruction itself, never a library call (which a build
 // with errno-setting math would otherwise emit for negative inputs).

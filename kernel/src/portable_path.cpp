@@ -19,10 +19,11 @@ namespace portable {
 
 template <MatrixFunction function>
 bool eachBlock(const double* input, double* output, uint64_t blockCount) {
-  for (uint64_t k = 0; k < blockCount; ++k) {
-    if (!runBatch<function>(input + 4 * k, output + 4 * k, 1)) return false;
-  }
-  return true;
+  Pending<function> pending;
+  uint64_t k = 0;
+  while (k < blockCount && runBatch<function>(input + 4 * k, output + 4 * k, 1, pending)) ++k;
+  writePending<function>(pending);
+  return k == blockCount;
 }
 
 bool oneBlockAtATime(MatrixFunction function, const double* input, double* output,

@@ -42,6 +42,7 @@ VELQUIN_LANES Native nativeZeroUnless(NativeMask m, Native x) { return _mm_and_p
 VELQUIN_LANES NativeMask nativeMaskAnd(NativeMask a, NativeMask b) { return _mm_and_pd(a, b); }
 VELQUIN_LANES bool nativeAll(NativeMask m) { return _mm_movemask_pd(m) == 0x3; }
 VELQUIN_LANES bool nativeAny(NativeMask m) { return _mm_movemask_pd(m) != 0; }
+VELQUIN_LANES uint64_t nativeBits(NativeMask m) { return static_cast<uint64_t>(_mm_movemask_pd(m)); }
 
 VELQUIN_LANES Native nativeLoad(const double* x) { return _mm_loadu_pd(x); }
 VELQUIN_LANES void nativeStore(double* y, Native v) { _mm_storeu_pd(y, v); }

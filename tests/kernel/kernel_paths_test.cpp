@@ -242,7 +242,10 @@ TEST_P(KernelPaths, OneSpecialBlockInAnOrdinaryGroupGivesTheOneBlockBits) {
 // The symmetry test stops the stack at its first failing block: blocks
 // before it hold the one-block results, it and every later block are
 // untouched, wherever it falls in a group, in a batch of groups (64
-// blocks), in a later batch or in the tail.
+// blocks), in a later batch or in the tail. Every third block is nearly
+// isotropic, one whose off-diagonal the logarithm makes on its own once
+// enough such blocks are gathered: those gathered before the failing
+// block hold their own elements too.
 TEST_P(KernelPaths, StopsAtFirstFailingBlockAtEveryPosition) {
   std::mt19937_64 random(8);
   const double justAbove = std::nextafter(tolerance, inf);
@@ -253,7 +256,12 @@ TEST_P(KernelPaths, StopsAtFirstFailingBlockAtEveryPosition) {
   counts.insert(counts.end(), {63, 64, 65, 129, 203});
   int kind = 0;
   for (uint64_t count : counts) {
-    const std::vector<double> input = randomStack(count, random);
+    std::vector<double> input = randomStack(count, random);
+    for (uint64_t k = 0; k < count; k += 3) {
+      const double f = 1e-20 * static_cast<double>(k + 1);
+      input[4 * k] = input[4 * k + 3] = 2.0;
+      input[4 * k + 1] = input[4 * k + 2] = f;
+    }
     for (uint64_t failing = 0; failing <= count; ++failing) {
       std::vector<double> stack = input;
       if (failing < count) {
