@@ -4,7 +4,9 @@
 // definite blocks, and at small T; and of each path at T = 1e5 on stacks
 // made only of blocks the closed form does not serve: moderate ones
 // (eigenvalue ratios 2^11 to 2^39) and careful ones (scaled past 10^140
-// either way, or ratios past 10^13). The exponential the same way, on
+// either way, or ratios past 10^13); and of a I blocks, those of an
+// isotropic field, which the logarithm's test of each lane for its own
+// elements must pass by. The exponential the same way, on
 // random symmetric blocks with eigenvalues in [-4, 4] (the logarithms of
 // the positive definite ones), and on careful ones (an eigenvalue past
 // 709.8 or below -708.4) at T = 1e5. Single thread; input and output
@@ -32,7 +34,7 @@ struct Stacks {
   std::vector<double> input, output;
 };
 
-enum class Blocks { ordinary, moderate, careful, logarithms, carefulExp };
+enum class Blocks { ordinary, moderate, careful, isotropic, logarithms, carefulExp };
 
 // Positive definite blocks with eigenvalues over a few decades and random
 // rotations, as a field of tensors would hold; or blocks of one of the
@@ -51,6 +53,7 @@ Stacks makeStacks(int64_t blockCount, Blocks kind) {
       if (kind == Blocks::carefulExp) l1 = k % 2 == 0 ? 709.8 + 90 * unit(random) : -708.4 - l1 * l1;
     }
     if (kind == Blocks::moderate) l2 = l1 * std::exp2(-11 - 28 * unit(random));
+    if (kind == Blocks::isotropic) l2 = l1;  // b = 0 and a = d exactly
     if (kind == Blocks::careful && k % 2 == 0) {
       const double scale = std::pow(10.0, 140 + 160 * unit(random));
       l1 *= k % 4 == 0 ? scale : 1 / scale;
@@ -124,7 +127,9 @@ TimedFunction timedFunction(velquin::MatrixFunction function) {
   switch (function) {
     case velquin::MatrixFunction::Log:
       return {"", velquin::symmetricMatrixLogStack, scalarReferenceStack, Blocks::ordinary,
-              {{"moderate/", Blocks::moderate}, {"careful/", Blocks::careful}}};
+              {{"moderate/", Blocks::moderate},
+               {"careful/", Blocks::careful},
+               {"isotropic/", Blocks::isotropic}}};
     case velquin::MatrixFunction::Exp:
       return {"exp/", velquin::symmetricMatrixExpStack, scalarReferenceExpStack,
               Blocks::logarithms, {{"careful/", Blocks::carefulExp}}};
@@ -145,8 +150,8 @@ void smallSizes(benchmark::internal::Benchmark* b) {
 }  // namespace
 
 // Names: memcpy/T, scalar_reference/T, path/<name>/T, dispatch/T, the
-// same under small/ for the small stacks, and moderate/<name>/T and
-// careful/<name>/T; for the exponential exp/scalar_reference/T,
+// same under small/ for the small stacks, and moderate/<name>/T,
+// careful/<name>/T and isotropic/<name>/T; for the exponential exp/scalar_reference/T,
 // exp/path/<name>/T, exp/dispatch/T and exp/careful/<name>/T;
 // bench/report.py reads them.
 int main(int argc, char** argv) {

@@ -153,15 +153,16 @@ def main():
 
     paths = [name.split("/", 1)[1] for name, _ in cases(times) if name.startswith("path/")]
     lines += ["",
-              "Stacks made only of blocks the closed form does not serve, T = 1e5: ns per block",
-              "and, in parentheses, time over the ordinary stack on the same path.",
+              "Stacks made only of blocks the closed form does not serve, and of a I blocks,",
+              "T = 1e5: ns per block and, in parentheses, time over the ordinary stack on the",
+              "same path.",
               "",
-              "| | ordinary | moderate (ratios 2^11..2^39) | careful (scaled past 10^140, ratios past 10^13) |",
-              "|---|---|---|---|"]
+              "| | ordinary | moderate (ratios 2^11..2^39) | careful (scaled past 10^140, ratios past 10^13) | isotropic (a I) |",
+              "|---|---|---|---|---|"]
     for path in paths:
         ordinary = times.get((f"path/{path}", 100000))
         cells = [f"{ordinary:.1f}" if ordinary else "n/a"]
-        for kind in ("moderate", "careful"):
+        for kind in ("moderate", "careful", "isotropic"):
             t = times.get((f"{kind}/{path}", 100000))
             cells.append(f"{t:.1f} ({t / ordinary:.2f}x)" if t and ordinary else "n/a")
         lines.append(f"| {path} | " + " | ".join(cells) + " |")

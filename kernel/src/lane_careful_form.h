@@ -388,21 +388,23 @@ VELQUIN_LANES void smallerFromDeterminant(Vec upper, Vec lower, Vec upperBias, V
 // lane's smaller eigenvalue is det's; smallerFromDeterminant.)
 //
 // Where they are found: in the rotation step, by a test without a branch
-// on the rotation's s^2 and h - g (elementLanes), wider than ownElements'
-// own: cancelling by 256 at any angle, or s^2 < 0.0025 (which holds
-// wherever angle < 0.05 does: sin^2 0.05 < 0.002499) with
-// |gap - 6.5| < 0.625 (wherever 5.9 < gap < 7 does; gap - 6.5 is exact
-// there), in fewer operations; false for a NaN gap. A group with such a
-// lane, or with a careful one, has its bit set; once the batch is stored,
-// those lanes are gathered block by block, across the batches, until they
-// fill a group of their own, whose elements ownElements makes, each lane by
-// its own exact test, and writes over the rotation's: one group of
-// ownElements for every laneCount such blocks, wherever they fall (the
-// stack driver's Pending), rather than one for each group that holds one;
-// a group whose every lane is gathered is made where it is.
-VELQUIN_LANES Mask elementLanes(Vec sineSquared, Vec g, Vec h, Vec hMinusG) {
+// on theta and the rotation's s^2 and h - g (elementLanes), wider than
+// ownElements' own: cancelling by 256 where angle > 0 (the blocks a I and
+// the diagonal ones keep the formula's zero, and a field of isotropic
+// tensors is full of them), or s^2 < 0.0025 (which holds wherever
+// angle < 0.05 does: sin^2 0.05 < 0.002499) with |gap - 6.5| < 0.625
+// (wherever 5.9 < gap < 7 does; gap - 6.5 is exact there), in fewer
+// operations; false for a NaN gap. A group with such a lane, or with a
+// careful one, has its bit set; once the batch is stored, those lanes are
+// gathered block by block, across the batches, until they fill a group of
+// their own, whose elements ownElements makes, each lane by its own exact
+// test, and writes over the rotation's: one group of ownElements for every
+// laneCount such blocks, wherever they fall (the stack driver's Pending),
+// rather than one for each group that holds one; a group whose every lane
+// is gathered is made where it is.
+VELQUIN_LANES Mask elementLanes(Vec theta, Vec sineSquared, Vec g, Vec h, Vec hMinusG) {
   const Vec gap = clearSign(hMinusG);
-  const Mask cancelling = gap * 256.0 < clearSign(g + h) + 1.0;
+  const Mask cancelling = both(clearSign(theta) > 0.0, gap * 256.0 < clearSign(g + h) + 1.0);
   return either(cancelling, both(sineSquared < 0.0025, clearSign(gap - 6.5) < 0.625));
 }
 

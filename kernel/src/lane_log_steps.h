@@ -81,8 +81,8 @@ VELQUIN_LANES void eigenvalueFunctions<MatrixFunction::Log>(const LogBatch& batc
 }
 
 // The rotation, and whether the group may need its own elements
-// (elementLanes): tested here, where g, h, the rotation's s^2 and h - g
-// are at hand, without a branch.
+// (elementLanes): tested here, where theta, g, h, the rotation's s^2 and
+// h - g are at hand, without a branch.
 template <>
 VELQUIN_LANES void rotatedBack<MatrixFunction::Log>(const LogBatch& batch, uint64_t i, Vec theta,
                                                     Vec g, Vec h, const double* /*group*/,
@@ -90,7 +90,7 @@ VELQUIN_LANES void rotatedBack<MatrixFunction::Log>(const LogBatch& batch, uint6
   Vec s, c;
   sineCosine(theta, s, c);
   rotatedBy(s, c, g, h, l11, l12, l22);
-  const Mask flagged = elementLanes(s * s, g, h, h - g);
+  const Mask flagged = elementLanes(theta, s * s, g, h, h - g);
   if constexpr (laneCount == 1) {
     batch.needed[i] = zeroUnless(flagged, 1.0);
   } else {
@@ -170,7 +170,7 @@ VELQUIN_RARE void gatherLanes(LogPending& pending, const Mask* careful, Vec thet
   if (needed != everyLaneBits) {
     Vec s, c;
     sineCosine(theta, s, c);
-    needed |= laneBits(elementLanes(s * s, g, h, h - g));
+    needed |= laneBits(elementLanes(theta, s * s, g, h, h - g));
   }
   if (needed == everyLaneBits) {
     // Every lane (a group of careful blocks, say): made where it is.
