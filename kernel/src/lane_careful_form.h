@@ -388,8 +388,9 @@ VELQUIN_LANES void smallerFromDeterminant(Vec upper, Vec lower, Vec upperBias, V
 // lane's smaller eigenvalue is det's; smallerFromDeterminant.)
 //
 // Where they are found: in the rotation step, by a test without a branch
-// on theta and the rotation's s^2 and h - g (elementLanes), wider than
-// ownElements' own: cancelling by 256 where angle > 0 (the blocks a I and
+// on theta, its sine s, g and h (elementLanes, whose s^2 and h - g are the
+// rotation's own products), wider than ownElements' own: cancelling by
+// 256 where angle > 0 (the blocks a I and
 // the diagonal ones keep the formula's zero, and a field of isotropic
 // tensors is full of them), or s^2 < 0.0025 (which holds wherever
 // angle < 0.05 does: sin^2 0.05 < 0.002499) with |gap - 6.5| < 0.625
@@ -402,8 +403,8 @@ VELQUIN_LANES void smallerFromDeterminant(Vec upper, Vec lower, Vec upperBias, V
 // laneCount such blocks, wherever they fall (the stack driver's Pending),
 // rather than one for each group that holds one; a group whose every lane
 // is gathered is made where it is.
-VELQUIN_LANES Mask elementLanes(Vec theta, Vec sineSquared, Vec g, Vec h, Vec hMinusG) {
-  const Vec gap = clearSign(hMinusG);
+VELQUIN_LANES Mask elementLanes(Vec theta, Vec s, Vec g, Vec h) {
+  const Vec sineSquared = s * s, gap = clearSign(h - g);
   const Mask cancelling = both(clearSign(theta) > 0.0, gap * 256.0 < clearSign(g + h) + 1.0);
   return either(cancelling, both(sineSquared < 0.0025, clearSign(gap - 6.5) < 0.625));
 }

@@ -90,7 +90,7 @@ VELQUIN_LANES void rotatedBack<MatrixFunction::Log>(const LogBatch& batch, uint6
   Vec s, c;
   sineCosine(theta, s, c);
   rotatedBy(s, c, g, h, l11, l12, l22);
-  const Mask flagged = elementLanes(theta, s * s, g, h, h - g);
+  const Mask flagged = elementLanes(theta, s, g, h);
   if constexpr (laneCount == 1) {
     batch.needed[i] = zeroUnless(flagged, 1.0);
   } else {
@@ -165,12 +165,12 @@ VELQUIN_RARE void writePending<MatrixFunction::Log>(LogPending& pending) {
 VELQUIN_RARE void gatherLanes(LogPending& pending, const Mask* careful, Vec theta, Vec g, Vec h,
                               const double* group, double* result) {
   const Vec carefulOnes = careful != nullptr ? zeroUnless(*careful, 1.0) : Vec(0.0);
-  const uint64_t everyLaneBits = laneBits(Vec(0.0) == 0.0);
+  constexpr uint64_t everyLaneBits = (uint64_t{1} << laneCount) - 1;
   uint64_t needed = laneBits(carefulOnes > 0.0);
   if (needed != everyLaneBits) {
     Vec s, c;
     sineCosine(theta, s, c);
-    needed |= laneBits(elementLanes(theta, s * s, g, h, h - g));
+    needed |= laneBits(elementLanes(theta, s, g, h));
   }
   if (needed == everyLaneBits) {
     // Every lane (a group of careful blocks, say): made where it is.
