@@ -27,6 +27,9 @@ struct BatchState<MatrixFunction::Log> {
   uint64_t* flaggedGroups;
   uint64_t* carefulGroups;
   Vec* needed;
+  // The lanes of group i the rotation step found, bit j for lane j, kept
+  // for the gathering (not on the portable path, whose `needed` says it).
+  uint64_t* flaggedLanes;
 };
 using LogBatch = BatchState<MatrixFunction::Log>;
 
@@ -94,7 +97,9 @@ VELQUIN_LANES void rotatedBack<MatrixFunction::Log>(const LogBatch& batch, uint6
   if constexpr (laneCount == 1) {
     batch.needed[i] = zeroUnless(flagged, 1.0);
   } else {
-    *batch.flaggedGroups |= static_cast<uint64_t>(anyLane(flagged)) << i;
+    const uint64_t lanes = laneBits(flagged);
+    batch.flaggedLanes[i] = lanes;
+    *batch.flaggedGroups |= static_cast<uint64_t>(lanes != 0) << i;
   }
 }
 
@@ -160,18 +165,15 @@ VELQUIN_RARE void writePending<MatrixFunction::Log>(LogPending& pending) {
 // a group without), each gathered with what its elements are made of,
 // `group` the group's blocks and `result` its stored results; a full group
 // of them made at once. Lane by lane through the set bits: a test of every
-// lane would branch on a different lane in each such group. Out of line,
-// as the batches' rare step.
-VELQUIN_RARE void gatherLanes(LogPending& pending, const Mask* careful, Vec theta, Vec g, Vec h,
-                              const double* group, double* result) {
+// lane would branch on a different lane in each such group. Inline, with
+// the lanes as the rotation step found them: called out of line, and
+// finding them again (a sine and a cosine of the group), it cost the
+// portable path 3 to 4% more time, SSE2 1 to 2% and AVX2 3%.
+VELQUIN_LANES void gatherLanes(LogPending& pending, const Mask* careful, uint64_t flaggedLanes,
+                              Vec theta, Vec g, Vec h, const double* group, double* result) {
   const Vec carefulOnes = careful != nullptr ? zeroUnless(*careful, 1.0) : Vec(0.0);
   constexpr uint64_t everyLaneBits = (uint64_t{1} << laneCount) - 1;
-  uint64_t needed = laneBits(carefulOnes > 0.0);
-  if (needed != everyLaneBits) {
-    Vec s, c;
-    sineCosine(theta, s, c);
-    needed |= laneBits(elementLanes(theta, s, g, h));
-  }
+  const uint64_t needed = laneBits(carefulOnes > 0.0) | flaggedLanes;
   if (needed == everyLaneBits) {
     // Every lane (a group of careful blocks, say): made where it is.
     Vec l11, l21, l12, l22;
@@ -214,7 +216,9 @@ VELQUIN_LANES void afterStoring<MatrixFunction::Log>(const LogBatch& batch, cons
   for (; groups != 0; groups &= groups - 1) {
     const uint64_t i = lowestSetBit(groups);
     const Mask* careful = kind[i] == carefulGroup ? &batch.carefulLanes[i] : nullptr;
-    gatherLanes(pending, careful, theta[i], g[i], h[i], input + 4 * laneCount * i,
+    const uint64_t lanes =
+        laneCount == 1 ? laneBits(batch.needed[i] > 0.0) : batch.flaggedLanes[i];
+    gatherLanes(pending, careful, lanes, theta[i], g[i], h[i], input + 4 * laneCount * i,
                 output + 4 * laneCount * i);
   }
 }
@@ -226,7 +230,9 @@ VELQUIN_LANES bool runBatch<MatrixFunction::Log>(const double* input, double* ou
   Mask upperFromDet[batchGroups], lowerFromDet[batchGroups], carefulLanes[batchGroups];
   uint64_t flaggedGroups = 0, carefulGroups = 0;
   Vec needed[laneCount == 1 ? batchGroups : 1];
+  uint64_t flaggedLanes[laneCount == 1 ? 1 : batchGroups];
   return batchSteps<MatrixFunction::Log>({upperBias, lowerBias, upperFromDet, lowerFromDet,
-                                          carefulLanes, &flaggedGroups, &carefulGroups, needed},
+                                          carefulLanes, &flaggedGroups, &carefulGroups, needed,
+                                          flaggedLanes},
                                          input, output, groupCount, pending);
 }
