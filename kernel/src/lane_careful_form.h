@@ -395,17 +395,24 @@ VELQUIN_LANES void smallerFromDeterminant(Vec upper, Vec lower, Vec upperBias, V
 // tensors is full of them), or s^2 < 0.0025 (which holds wherever
 // angle < 0.05 does: sin^2 0.05 < 0.002499) with |gap - 6.5| < 0.625
 // (wherever 5.9 < gap < 7 does; gap - 6.5 is exact there), in fewer
-// operations; false for a NaN gap. A group with such a lane, or with a
-// careful one, has its bit set; once the batch is stored, those lanes are
+// operations; false for a NaN gap. Each group keeps its such lanes as
+// bits; once the batch is stored, those lanes, and the careful ones, are
 // gathered block by block, across the batches, until they fill a group of
 // their own, whose elements ownElements makes, each lane by its own exact
 // test, and writes over the rotation's: one group of ownElements for every
 // laneCount such blocks, wherever they fall (the stack driver's Pending),
 // rather than one for each group that holds one; a group whose every lane
 // is gathered is made where it is.
+//
+// cancellingLanes is the one cancelling test of both, on theta,
+// gap = |g - h| and level = |g + h| + 1.
+VELQUIN_LANES Mask cancellingLanes(Vec theta, Vec gap, Vec level) {
+  return both(clearSign(theta) > 0.0, gap * 256.0 < level);
+}
+
 VELQUIN_LANES Mask elementLanes(Vec theta, Vec s, Vec g, Vec h) {
   const Vec sineSquared = s * s, gap = clearSign(h - g);
-  const Mask cancelling = both(clearSign(theta) > 0.0, gap * 256.0 < clearSign(g + h) + 1.0);
+  const Mask cancelling = cancellingLanes(theta, gap, clearSign(g + h) + 1.0);
   return either(cancelling, both(sineSquared < 0.0025, clearSign(gap - 6.5) < 0.625));
 }
 
@@ -459,7 +466,7 @@ VELQUIN_LANES void ownElements(const double* group, Vec theta, Vec g, Vec h, con
   const Vec m = (a + d) * 0.5, r = halfGapOf(a, b, d), big = m + r;
   const Vec angle = clearSign(theta), gap = clearSign(g - h), level = clearSign(g + h) + 1.0;
   Mask smallAngle = both(angle < 0.05, both(gap > 5.9, gap < 7.0));
-  Mask cancelling = both(angle > 0.0, gap * 256.0 < level);
+  Mask cancelling = cancellingLanes(theta, gap, level);
   if (careful != nullptr) {
     smallAngle = both(smallAngle, notLanes(*careful));
     cancelling = both(cancelling, notLanes(*careful));
