@@ -19,17 +19,19 @@ struct BatchState<MatrixFunction::Log> {
   Mask* carefulLanes;
   // The groups of the batch that may need their own elements, bit i for
   // group i: those with a lane the rotation step found, and the careful
-  // ones (set by groupKind). On the portable path, whose rotation GCC
-  // vectorizes across its one-block groups, which an integer built across
-  // them would stop, the rotation step stores 1 or 0 per group in `needed`
-  // instead, made bits after the rotation.
+  // ones (set by groupKind). The lanes the rotation step found, bit j for
+  // lane j of group i in flaggedLanes[i]. On the portable path, whose
+  // rotation GCC vectorizes across its one-block groups, which an integer
+  // built across them would stop, the rotation step stores 1 or 0 per
+  // group in `needed` instead, made bits after the rotation
+  // (flaggedLanesOf reads either). The bit per group is set in the
+  // rotation step too, not derived from the lanes after it: so the
+  // AVX2 and AVX-512F paths take 1 to 5% less time.
   static_assert(batchGroups <= 64, "a bit for every group of a batch");
   uint64_t* flaggedGroups;
   uint64_t* carefulGroups;
-  Vec* needed;
-  // The lanes of group i the rotation step found, bit j for lane j, kept
-  // for the gathering (not on the portable path, whose `needed` says it).
   uint64_t* flaggedLanes;
+  Vec* needed;
 };
 using LogBatch = BatchState<MatrixFunction::Log>;
 
@@ -103,6 +105,15 @@ VELQUIN_LANES void rotatedBack<MatrixFunction::Log>(const LogBatch& batch, uint6
   }
 }
 
+// The lanes of group i the rotation step found, bit j for lane j.
+VELQUIN_LANES uint64_t flaggedLanesOf(const LogBatch& batch, uint64_t i) {
+  if constexpr (laneCount == 1) {
+    return laneBits(batch.needed[i] > 0.0);
+  } else {
+    return batch.flaggedLanes[i];
+  }
+}
+
 // Its careful lanes took their careful inputs in the first step (and are
 // gathered with the lanes the rotation step found, once the batch is
 // stored).
@@ -160,8 +171,8 @@ VELQUIN_RARE void writePending<MatrixFunction::Log>(LogPending& pending) {
   pending.count = 0;
 }
 
-// The lanes of group i that may need their own elements, found again as
-// the rotation step found them, and its careful lanes (`careful`, null in
+// The lanes of group i that may need their own elements (flaggedLanes, as
+// the rotation step found them), and its careful lanes (`careful`, null in
 // a group without), each gathered with what its elements are made of,
 // `group` the group's blocks and `result` its stored results; a full group
 // of them made at once. Lane by lane through the set bits: a test of every
@@ -209,17 +220,13 @@ VELQUIN_LANES void afterStoring<MatrixFunction::Log>(const LogBatch& batch, cons
                                                      LogPending& pending) {
   uint64_t groups = *batch.flaggedGroups | *batch.carefulGroups;
   if constexpr (laneCount == 1) {
-    for (uint64_t i = 0; i < groupCount; ++i) {
-      groups |= laneBits(batch.needed[i] > 0.0) << i;
-    }
+    for (uint64_t i = 0; i < groupCount; ++i) groups |= flaggedLanesOf(batch, i) << i;
   }
   for (; groups != 0; groups &= groups - 1) {
     const uint64_t i = lowestSetBit(groups);
     const Mask* careful = kind[i] == carefulGroup ? &batch.carefulLanes[i] : nullptr;
-    const uint64_t lanes =
-        laneCount == 1 ? laneBits(batch.needed[i] > 0.0) : batch.flaggedLanes[i];
-    gatherLanes(pending, careful, lanes, theta[i], g[i], h[i], input + 4 * laneCount * i,
-                output + 4 * laneCount * i);
+    gatherLanes(pending, careful, flaggedLanesOf(batch, i), theta[i], g[i], h[i],
+                input + 4 * laneCount * i, output + 4 * laneCount * i);
   }
 }
 
@@ -229,10 +236,10 @@ VELQUIN_LANES bool runBatch<MatrixFunction::Log>(const double* input, double* ou
   Vec upperBias[batchGroups], lowerBias[batchGroups];
   Mask upperFromDet[batchGroups], lowerFromDet[batchGroups], carefulLanes[batchGroups];
   uint64_t flaggedGroups = 0, carefulGroups = 0;
-  Vec needed[laneCount == 1 ? batchGroups : 1];
   uint64_t flaggedLanes[laneCount == 1 ? 1 : batchGroups];
+  Vec needed[laneCount == 1 ? batchGroups : 1];
   return batchSteps<MatrixFunction::Log>({upperBias, lowerBias, upperFromDet, lowerFromDet,
-                                          carefulLanes, &flaggedGroups, &carefulGroups, needed,
-                                          flaggedLanes},
+                                          carefulLanes, &flaggedGroups, &carefulGroups,
+                                          flaggedLanes, needed},
                                          input, output, groupCount, pending);
 }
